@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Environment.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// Exit codes: 0 success, 1 a failed parse, 2 a usage or configuration error.
+int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+           std::ostream& err, const Environment& environment);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "DefaultsStore.h"
+#include "Environment.h"
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+// The user-defaults store on SQLite: table defaults(key TEXT PRIMARY KEY, value), binary values
+// as BLOB and text as TEXT, in WAL mode with a busy timeout, so that several threads and
+// processes of one program may read and write at once.
+class SqliteDefaultsStore final : public DefaultsStore {
+public:
+    // Opens (creating it and its folder when needed) the store at the path.
+    static std::expected<std::unique_ptr<SqliteDefaultsStore>, std::string>
+    open(const std::filesystem::path& path);
+    // $XDG_CONFIG_HOME/<program>/defaults.sqlite3 (~/.config when the variable is unset).
+    static std::filesystem::path pathForProgram(std::string_view program,
+                                                const Environment& environment);
+
+    ~SqliteDefaultsStore() override;
+    SqliteDefaultsStore(const SqliteDefaultsStore&) = delete;
+    SqliteDefaultsStore& operator=(const SqliteDefaultsStore&) = delete;
+
+    std::optional<Bytes> data(std::string_view key) const override;
+    std::optional<std::string> text(std::string_view key) const override;
+    bool setData(std::string_view key, const Bytes& value) override;
+    bool setText(std::string_view key, std::string_view value) override;
+
+private:
+    explicit SqliteDefaultsStore(sqlite3* database);
+
+    sqlite3* m_database;
+};

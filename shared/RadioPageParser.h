@@ -1,0 +1,25 @@
+#pragma once
+
+#include "RadioSource.h"
+#include "RadioStation.h"
+#include "RadioTrack.h"
+
+#include <expected>
+#include <string_view>
+
+#include <unicode/unistr.h>
+
+using ParseResult = std::expected<RadioTrack, RadioSource::Failure>;
+
+// The one door into station page parsing: hands the page to its station's parser and passes the
+// result back unchanged. The page text is well-formed UTF-8 (the page fetch checks it).
+// coverImageHost is the cover-image host that the J-WAVE parser accepts covers from.
+namespace RadioPageParser {
+ParseResult parse(std::string_view pageText, RadioStation station, std::string_view coverImageHost);
+} // namespace RadioPageParser
+
+// The station parsers. Each fails with format when the page lacks a usable latest song;
+// InterFM also fails with noRecentTracks when its song list is empty.
+ParseResult parseJWave(const icu::UnicodeString& page, std::string_view coverImageHost);
+ParseResult parseTokyoFM(const icu::UnicodeString& page);
+ParseResult parseInterFM(const icu::UnicodeString& page);
