@@ -1,0 +1,139 @@
+#include "Commands.h"
+#include "CurlTransport.h"
+#include "JsonOutput.h"
+#include "RadioClient.h"
+#include "SqliteDefaultsStore.h"
+
+#include <ctime>
+#include <expected>
+#include <fstream>
+#include <iomanip>
+#include <ostream>
+#include <sstream>
+
+namespace {
+
+struct NowArguments {
+    RadioStation station = RadioStation::jWave;
+    bool json = false;
+    bool widget = false;
+    std::optional<std::string> artworkOut;
+};
+
+std::expected<NowArguments, std::string> parseArguments(std::span<const std::string> arguments)
+{
+    NowArguments parsed;
+    bool haveStation = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--json") {
+            parsed.json = true;
+        } else if (argument == "--widget") {
+            parsed.widget = true;
+        } else if (argument == "--artwork-out") {
+            if (index + 1 == arguments.size()) {
+                return std::unexpected("--artwork-out needs a file");
+            }
+            parsed.artworkOut = arguments[++index];
+        } else if (argument.starts_with("-")) {
+            return std::unexpected("unknown option \"" + argument + "\"");
+        } else if (haveStation) {
+            return std::unexpected("now takes at most one station");
+        } else {
+            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
+            if (!station) {
+                return std::unexpected("unknown station \"" + argument + "\"");
+            }
+            parsed.station = *station;
+            haveStation = true;
+        }
+    }
+    return parsed;
+}
+
+std::string localTime(RadioTime time)
+{
+    const std::time_t clock = std::chrono::system_clock::to_time_t(time);
+    std::tm local{};
+    localtime_r(&clock, &local);
+    std::ostringstream text;
+    text << std::put_time(&local, "%Y-%m-%d %H:%M");
+    return text.str();
+}
+
+// The reading as the card shows it, one line a row.
+void printReading(std::ostream& out, RadioStation station, const RadioReading& reading)
+{
+    out << displayName(station) << "  " << frequency(station) << "  ["
+        << statusLabel(reading.status) << "]\n";
+    if (reading.track) {
+        out << reading.track->title << '\n'
+            << reading.track->artist << '\n'
+            << reading.track->airedAt << " 放送 (JST)\n";
+    } else {
+        out << (reading.status == RadioStatus::loading ? "確認中…" : "曲情報なし") << '\n';
+    }
+    if (reading.detail) {
+        out << *reading.detail << '\n';
+    }
+    if (reading.checkedAt) {
+        out << localTime(*reading.checkedAt) << " 更新\n";
+    }
+    if (reading.artwork) {
+        out << "カバー画像 " << reading.artwork->size() << " バイト\n";
+    }
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    return !file.fail();
+}
+
+} // namespace
+
+int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                  const Environment& environment)
+{
+    const std::expected<NowArguments, std::string> parsed = parseArguments(arguments);
+    if (!parsed) {
+        err << "pomi: " << parsed.error() << '\n';
+        printUsage(err);
+        return exitUsage;
+    }
+    const std::expected<RadioSettings, std::string> settings =
+        RadioSettings::fromEnvironment(environment);
+    if (!settings) {
+        err << "pomi: " << settings.error() << '\n';
+        return exitUsage;
+    }
+    auto store =
+        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
+    if (!store) {
+        err << "pomi: " << store.error() << '\n';
+        return exitFailure;
+    }
+    CurlTransport transport(CurlTransportOptions::fromEnvironment(environment));
+    const RadioServices services{.settings = *settings,
+                                 .transport = transport,
+                                 .defaults = **store,
+                                 .environment = environment};
+
+    const RadioReading reading =
+        RadioClient(parsed->station, parsed->widget, services).fetchReading();
+
+    if (parsed->json) {
+        out << readingJson(parsed->station, reading).dump() << '\n';
+    } else {
+        printReading(out, parsed->station, reading);
+    }
+    if (parsed->artworkOut && reading.artwork &&
+        !writeFile(*parsed->artworkOut, *reading.artwork)) {
+        err << "pomi: cannot write " << *parsed->artworkOut << '\n';
+        return exitFailure;
+    }
+    return exitSuccess;
+}

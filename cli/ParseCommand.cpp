@@ -1,0 +1,135 @@
+#include "Commands.h"
+#include "HtmlText.h"
+#include "JsonOutput.h"
+#include "RadioPageParser.h"
+#include "RadioSettings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <expected>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+struct ParseArguments {
+    RadioStation station = RadioStation::jWave;
+    // Standard input when absent.
+    std::optional<std::string> file;
+    int repeat = 1;
+    // --repeat was given: report the time per parse.
+    bool timed = false;
+};
+
+std::expected<ParseArguments, std::string> parseArguments(std::span<const std::string> arguments)
+{
+    ParseArguments parsed;
+    std::vector<std::string> positional;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--repeat") {
+            if (index + 1 == arguments.size()) {
+                return std::unexpected("--repeat needs a count");
+            }
+            const std::string& count = arguments[++index];
+            parsed.timed = true;
+            const auto [end, error] =
+                std::from_chars(count.data(), count.data() + count.size(), parsed.repeat);
+            if (error != std::errc() || end != count.data() + count.size() || parsed.repeat < 1) {
+                return std::unexpected("--repeat needs a whole number of at least 1, not \"" +
+                                       count + "\"");
+            }
+        } else if (argument.starts_with("--")) {
+            return std::unexpected("unknown option \"" + argument + "\"");
+        } else {
+            positional.push_back(argument);
+        }
+    }
+    if (positional.empty() || positional.size() > 2) {
+        return std::unexpected("parse takes a station and at most one file");
+    }
+    const std::optional<RadioStation> station = RadioStations::fromRawValue(positional[0]);
+    if (!station) {
+        return std::unexpected("unknown station \"" + positional[0] + "\"");
+    }
+    parsed.station = *station;
+    if (positional.size() == 2 && positional[1] != "-") {
+        parsed.file = positional[1];
+    }
+    return parsed;
+}
+
+std::optional<std::string> readAll(std::istream& stream)
+{
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (stream.bad()) {
+        return std::nullopt;
+    }
+    return bytes.str();
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+int runParseCommand(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                    std::ostream& err, const Environment& environment)
+{
+    const std::expected<ParseArguments, std::string> parsed = parseArguments(arguments);
+    if (!parsed) {
+        err << "pomi: " << parsed.error() << '\n';
+        printUsage(err);
+        return exitUsage;
+    }
+    const std::expected<RadioSettings, std::string> settings =
+        RadioSettings::fromEnvironment(environment);
+    if (!settings) {
+        err << "pomi: " << settings.error() << '\n';
+        return exitUsage;
+    }
+
+    std::optional<std::string> page;
+    if (parsed->file) {
+        std::ifstream file(*parsed->file, std::ios::binary);
+        if (file) {
+            page = readAll(file);
+        }
+    } else {
+        page = readAll(in);
+    }
+    if (!page) {
+        err << "pomi: cannot read " << parsed->file.value_or("standard input") << '\n';
+        return exitUsage;
+    }
+
+    ParseResult result = std::unexpected(RadioSource::Failure::format());
+    std::vector<double> microseconds;
+    for (int run = 0; run < parsed->repeat; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        // The page is read the way a fetched body is: strictly as UTF-8, then parsed.
+        result = HtmlText::isValidUtf8(*page)
+                     ? RadioPageParser::parse(*page, parsed->station, settings->coverImageHost)
+                     : std::unexpected(RadioSource::Failure::format());
+        const std::chrono::duration<double, std::micro> elapsed =
+            std::chrono::steady_clock::now() - start;
+        microseconds.push_back(elapsed.count());
+    }
+
+    out << (result ? trackJson(*result) : failureJson(result.error())).dump() << '\n';
+    if (parsed->timed) {
+        err << "parsed " << parsed->repeat << " times: median " << std::fixed
+            << std::setprecision(1) << median(microseconds) << " us per parse\n";
+    }
+    return result ? exitSuccess : exitFailure;
+}
