@@ -1,0 +1,18 @@
+#include "RadioPageParser.h"
+
+#include "HtmlText.h"
+
+ParseResult RadioPageParser::parse(std::string_view pageText, RadioStation station,
+                                   std::string_view coverImageHost)
+{
+    const icu::UnicodeString page = HtmlText::fromUtf8(pageText);
+    switch (station) {
+    case RadioStation::jWave:
+        return parseJWave(page, coverImageHost);
+    case RadioStation::tokyoFM:
+        return parseTokyoFM(page);
+    case RadioStation::interFM:
+        break;
+    }
+    return parseInterFM(page);
+}

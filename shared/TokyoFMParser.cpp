@@ -1,0 +1,99 @@
+#include "HtmlText.h"
+#include "RadioPageParser.h"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+
+namespace {
+
+// The page writes title and artist as one text around a full-width solidus; the ASCII slash is
+// part of many titles and never separates.
+constexpr char16_t songSeparator = u'\uFF0F';
+
+struct SongPieces {
+    icu::UnicodeString title;
+    icu::UnicodeString artist;
+};
+
+// The solidus counts only as a character of its own: one that a combining mark or a prepended
+// character joins into a larger cluster is part of the text.
+std::optional<int32_t> separatorPosition(const icu::UnicodeString& song)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> clusters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    clusters->setText(song);
+    for (int32_t position = song.indexOf(songSeparator); position >= 0;
+         position = song.indexOf(songSeparator, position + 1)) {
+        if (clusters->isBoundary(position) && clusters->isBoundary(position + 1)) {
+            return position;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SongPieces> splitSong(const icu::UnicodeString& song)
+{
+    const std::optional<int32_t> separator = separatorPosition(song);
+    if (!separator) {
+        return std::nullopt;
+    }
+    return SongPieces{HtmlText::trimmed(icu::UnicodeString(song, 0, *separator)),
+                      HtmlText::trimmed(icu::UnicodeString(song, *separator + 1))};
+}
+
+} // namespace
+
+ParseResult parseTokyoFM(const icu::UnicodeString& page)
+{
+    const std::optional<icu::UnicodeString> line = HtmlText::firstCapture(
+        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+        page);
+    if (!line) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    const std::optional<icu::UnicodeString> rawTime = HtmlText::firstCapture(
+        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
+        *line);
+    if (!rawTime) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    const std::optional<icu::UnicodeString> rawSong = HtmlText::firstCapture(
+        uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
+        *line);
+    if (!rawSong) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+
+    const std::optional<icu::UnicodeString> time = HtmlText::plainText(*rawTime);
+    if (!time) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    // The page prints a range ("14:05 - 14:09"); the song went on air at its start.
+    const std::optional<icu::UnicodeString> airedAt =
+        HtmlText::firstCapture(uR"(^((?:[01]?[0-9]|2[0-9]):[0-5][0-9])(?:\s*-.*)?$)", *time);
+    if (!airedAt) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+
+    const std::optional<icu::UnicodeString> song = HtmlText::plainText(*rawSong);
+    if (!song) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    const std::optional<SongPieces> pieces = splitSong(*song);
+    if (!pieces || !HtmlText::isTrackField(pieces->title) ||
+        !HtmlText::isTrackField(pieces->artist)) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    return RadioTrack{
+        .title = HtmlText::toUtf8(pieces->title),
+        .artist = HtmlText::toUtf8(pieces->artist),
+        .airedAt = HtmlText::toUtf8(*airedAt),
+        .artworkURL = std::nullopt,
+    };
+}
