@@ -13,3 +13,8 @@ for station in jWave tokyoFM interFM; do
     echo "\$ pomi parse $station tests/fixtures/$station-page.html"
     "$pomi" parse "$station" "tests/fixtures/$station-page.html" || true
 done
+
+for station in jWave tokyoFM interFM; do
+    echo "\$ pomi now $station"
+    "$pomi" now "$station"
+done
