@@ -1,0 +1,192 @@
+#include "SqliteDefaultsStore.h"
+
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Long enough to ride out another widget instance's write or its first-open setup.
+constexpr int busyTimeoutMilliseconds = 5000;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement prepare(sqlite3* database, std::string_view sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    return Statement(raw);
+}
+
+bool bindKey(sqlite3_stmt* statement, std::string_view key)
+{
+    return sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+// The stored bytes under the key when the value is of the asked SQLite type.
+template <typename Value>
+std::optional<Value> readValue(sqlite3* database, std::string_view key, int type)
+{
+    Statement statement = prepare(database, "SELECT value FROM defaults WHERE key = ?1");
+    if (!statement || !bindKey(statement.get(), key) ||
+        sqlite3_step(statement.get()) != SQLITE_ROW ||
+        sqlite3_column_type(statement.get(), 0) != type) {
+        return std::nullopt;
+    }
+    // The pointer is fetched before the size, as sqlite's documentation asks.
+    const auto* begin =
+        static_cast<const char*>(type == SQLITE_BLOB ? sqlite3_column_blob(statement.get(), 0)
+                                                     : sqlite3_column_text(statement.get(), 0));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0));
+    if (begin == nullptr) {
+        return Value();
+    }
+    return Value(begin, begin + size);
+}
+
+// bind is called with the statement and the value's parameter number.
+template <typename Bind>
+bool writeValue(sqlite3* database, std::string_view key, Bind bind)
+{
+    Statement statement =
+        prepare(database, "INSERT INTO defaults(key, value) VALUES(?1, ?2) "
+                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    return statement && bindKey(statement.get(), key) && bind(statement.get(), 2) == SQLITE_OK &&
+           sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+std::string openError(const std::filesystem::path& path, std::string_view reason)
+{
+    return "cannot open the defaults store " + path.string() + ": " + std::string(reason);
+}
+
+std::optional<std::string> nonEmpty(const Environment& environment, std::string_view name)
+{
+    std::optional<std::string> value = environment(name);
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// HOME, or the account's home directory when HOME is unset.
+std::filesystem::path homeDirectory(const Environment& environment)
+{
+    if (auto home = nonEmpty(environment, "HOME")) {
+        return *home;
+    }
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+} // namespace
+
+void SqliteDefaultsStore::DatabaseCloser::operator()(sqlite3* database) const noexcept
+{
+    sqlite3_close_v2(database);
+}
+
+SqliteDefaultsStore::SqliteDefaultsStore(Database database)
+    : m_database(std::move(database))
+{
+}
+
+SqliteDefaultsStore::~SqliteDefaultsStore() = default;
+
+std::expected<std::unique_ptr<SqliteDefaultsStore>, std::string>
+SqliteDefaultsStore::open(const std::filesystem::path& path)
+{
+    if (path.has_parent_path()) {
+        std::error_code error;
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error) {
+            return std::unexpected(openError(path, error.message()));
+        }
+    }
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(
+        path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    // sqlite hands out a handle even when opening fails; it carries the error text.
+    Database database(raw);
+    if (opened != SQLITE_OK) {
+        return std::unexpected(
+            openError(path, database ? sqlite3_errmsg(database.get()) : sqlite3_errstr(opened)));
+    }
+    // The timeout comes first: switching to WAL and creating the table both take locks that
+    // another process opening the same new file may hold at this moment.
+    sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
+    Statement journal = prepare(database.get(), "PRAGMA journal_mode = WAL");
+    if (!journal || sqlite3_step(journal.get()) != SQLITE_ROW) {
+        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
+    }
+    journal.reset();
+    if (sqlite3_exec(database.get(),
+                     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)", nullptr,
+                     nullptr, nullptr) != SQLITE_OK) {
+        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
+    }
+    return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(database)));
+}
+
+std::filesystem::path SqliteDefaultsStore::pathForProgram(std::string_view program,
+                                                          const Environment& environment)
+{
+    std::filesystem::path base;
+    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
+    if (auto config = nonEmpty(environment, "XDG_CONFIG_HOME");
+        config && std::filesystem::path(*config).is_absolute()) {
+        base = *config;
+    } else {
+        base = homeDirectory(environment) / ".config";
+    }
+    return base / program / "defaults.sqlite3";
+}
+
+std::optional<Bytes> SqliteDefaultsStore::data(std::string_view key) const
+{
+    std::lock_guard lock(m_mutex);
+    return readValue<Bytes>(m_database.get(), key, SQLITE_BLOB);
+}
+
+std::optional<std::string> SqliteDefaultsStore::text(std::string_view key) const
+{
+    std::lock_guard lock(m_mutex);
+    return readValue<std::string>(m_database.get(), key, SQLITE_TEXT);
+}
+
+bool SqliteDefaultsStore::setData(std::string_view key, const Bytes& value)
+{
+    std::lock_guard lock(m_mutex);
+    return writeValue(m_database.get(), key, [&value](sqlite3_stmt* statement, int index) {
+        // A null pointer would bind NULL, not an empty BLOB.
+        if (value.empty()) {
+            return sqlite3_bind_zeroblob(statement, index, 0);
+        }
+        return sqlite3_bind_blob64(statement, index, value.data(), value.size(), SQLITE_TRANSIENT);
+    });
+}
+
+bool SqliteDefaultsStore::setText(std::string_view key, std::string_view value)
+{
+    std::lock_guard lock(m_mutex);
+    return writeValue(m_database.get(), key, [value](sqlite3_stmt* statement, int index) {
+        // data() of an empty view may be null, which would bind NULL instead of "".
+        return sqlite3_bind_text64(statement, index, value.empty() ? "" : value.data(),
+                                   value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    });
+}

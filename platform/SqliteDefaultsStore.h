@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,7 +34,16 @@ public:
     bool setText(std::string_view key, std::string_view value) override;
 
 private:
-    explicit SqliteDefaultsStore(sqlite3* database);
+    struct DatabaseCloser {
+        void operator()(sqlite3* database) const noexcept;
+    };
 
-    sqlite3* m_database;
+    using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+    explicit SqliteDefaultsStore(Database database);
+
+    Database m_database;
+    // One statement at a time on the shared connection, so a read's column pointers cannot be
+    // touched by another thread's write on the same connection.
+    mutable std::mutex m_mutex;
 };
