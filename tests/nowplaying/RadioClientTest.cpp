@@ -2,6 +2,7 @@
 
 #include "FakeTransport.h"
 #include "MemoryDefaultsStore.h"
+#include "TestEnvironment.h"
 #include "TestImages.h"
 
 #include <map>
@@ -39,19 +40,13 @@ protected:
     FakeTransport transport;
     MemoryDefaultsStore store;
     RadioTime now = RadioTime{} + 1'000'000s;
-    std::map<std::string, std::string, std::less<>> environment;
+    Variables environment;
     RadioServices services{
         .settings = settings,
         .transport = transport,
         .defaults = store,
         .now = [this] { return now; },
-        .environment = [this](std::string_view name) -> std::optional<std::string> {
-            auto found = environment.find(name);
-            if (found == environment.end()) {
-                return std::nullopt;
-            }
-            return found->second;
-        },
+        .environment = environmentViewing(environment),
     };
     Bytes coverJpeg = makeTestJpeg(600, 600);
 
@@ -189,7 +184,8 @@ TEST_F(RadioClientTest, FailureFallsBackToTheCacheOrIsUnavailable)
     const RadioTime earlierCheck = now;
     now += 90s;
 
-    HttpResponse unavailable503{.status = 503, .finalURL = pageURL, .mimeType = "text/html"};
+    const HttpResponse unavailable503{
+        .status = 503, .finalURL = pageURL, .mimeType = "text/html", .body = {}};
 
     const struct {
         const char* name;

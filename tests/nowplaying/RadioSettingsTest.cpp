@@ -1,23 +1,8 @@
 #include "RadioSettings.h"
 
-#include <map>
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-Environment environmentOf(std::map<std::string, std::string, std::less<>> values)
-{
-    return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {
-        auto found = values.find(name);
-        if (found == values.end()) {
-            return std::nullopt;
-        }
-        return found->second;
-    };
-}
-
-} // namespace
 
 TEST(RadioSettings, BuiltInHostsMakeThePageURLs)
 {
