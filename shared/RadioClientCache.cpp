@@ -1,0 +1,152 @@
+#include "Base64.h"
+#include "RadioClient.h"
+#include "RadioJson.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+using Nanoseconds = std::chrono::nanoseconds;
+
+// Timestamps count from 2001-01-01T00:00:00Z, not from the Unix epoch: entries written by the
+// reference platform use that date.
+constexpr std::chrono::sys_seconds referenceDate{std::chrono::seconds{978307200}};
+constexpr double nanosecondsPerSecond = 1e9;
+
+// Whole seconds and the fraction are converted apart: a double holds today's nanosecond count
+// only to about a hundred nanoseconds, but must keep 0.5 s exact.
+double secondsSinceReference(RadioTime time)
+{
+    const Nanoseconds sinceReference =
+        std::chrono::duration_cast<Nanoseconds>(time - referenceDate);
+    const auto whole = std::chrono::floor<std::chrono::seconds>(sinceReference);
+    const Nanoseconds fraction = sinceReference - whole;
+    return static_cast<double>(whole.count()) +
+           static_cast<double>(fraction.count()) / nanosecondsPerSecond;
+}
+
+std::optional<RadioTime> timeFromSeconds(double seconds)
+{
+    // RadioTime's 64-bit nanosecond ticks reach about 292 years either side of 1970; this keeps
+    // well inside that, measured from 2001.
+    constexpr double limit = 8.0e9;
+    if (!std::isfinite(seconds) || std::abs(seconds) > limit) {
+        return std::nullopt;
+    }
+    const double whole = std::floor(seconds);
+    const auto fraction =
+        static_cast<std::int64_t>(std::llround((seconds - whole) * nanosecondsPerSecond));
+    const auto sinceReference =
+        std::chrono::seconds{static_cast<std::int64_t>(whole)} + Nanoseconds{fraction};
+    return RadioTime(referenceDate +
+                     std::chrono::duration_cast<RadioTime::duration>(sinceReference));
+}
+
+// Every "/" in the dumped text is inside a JSON string, since none can occur in numbers,
+// literals or punctuation, and none is part of an existing escape: so escaping them all in the
+// text is the same as escaping them inside each string.
+std::string escapeSlashes(const std::string& json)
+{
+    std::string escaped;
+    escaped.reserve(json.size());
+    for (char c : json) {
+        if (c == '/') {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::optional<RadioClient::Cache> cacheFromJson(const nlohmann::json& document)
+{
+    const nlohmann::json& timestamp = document.at("timestamp");
+    if (!timestamp.is_number()) {
+        return std::nullopt;
+    }
+    std::optional<RadioTime> time = timeFromSeconds(timestamp.get<double>());
+    if (!time) {
+        return std::nullopt;
+    }
+    const nlohmann::json& track = document.at("track");
+    if (!track.is_object()) {
+        return std::nullopt;
+    }
+    RadioClient::Cache cache{track.get<RadioTrack>(), *time, std::nullopt};
+    if (auto artwork = document.find("artwork"); artwork != document.end() && !artwork->is_null()) {
+        cache.artwork = Base64::decode(artwork->get_ref<const nlohmann::json::string_t&>());
+        if (!cache.artwork) {
+            return std::nullopt;
+        }
+    }
+    return cache;
+}
+
+} // namespace
+
+std::optional<std::string> RadioClient::Cache::encode() const
+{
+    nlohmann::json document = {{"track", track}, {"timestamp", secondsSinceReference(timestamp)}};
+    if (artwork) {
+        document["artwork"] = Base64::encode(*artwork);
+    }
+    try {
+        return escapeSlashes(document.dump());
+    } catch (const nlohmann::json::exception&) {
+        // dump refuses text that is not valid UTF-8.
+        return std::nullopt;
+    }
+}
+
+std::optional<RadioClient::Cache> RadioClient::Cache::decode(std::string_view json)
+{
+    const nlohmann::json document = nlohmann::json::parse(json, nullptr, false);
+    if (!document.is_object()) {
+        return std::nullopt;
+    }
+    try {
+        return cacheFromJson(document);
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string_view RadioClient::cacheKey(RadioStation station)
+{
+    switch (station) {
+    case RadioStation::jWave:
+        // Older entries live under this key, so it keeps its station-less name.
+        return "last-radio-track.v1";
+    case RadioStation::tokyoFM:
+        return "last-radio-track.tokyoFM.v1";
+    case RadioStation::interFM:
+        return "last-radio-track.interFM.v1";
+    }
+    return "last-radio-track.v1";
+}
+
+std::optional<RadioReading> RadioClient::cachedReading(std::optional<std::string> detail) const
+{
+    std::optional<Bytes> stored = m_services->defaults.data(cacheKey(m_station));
+    if (!stored) {
+        return std::nullopt;
+    }
+    std::optional<Cache> entry = Cache::decode(
+        std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
+    if (!entry) {
+        return std::nullopt;
+    }
+    return RadioReading{std::move(entry->track), entry->timestamp, RadioStatus::lastKnown,
+                        std::move(detail), std::move(entry->artwork)};
+}
+
+void RadioClient::writeCache(const Cache& entry) const
+{
+    std::optional<std::string> encoded = entry.encode();
+    if (!encoded) {
+        return;
+    }
+    // A refused write leaves the earlier entry, which is as good as any fallback.
+    m_services->defaults.setData(cacheKey(m_station), Bytes(encoded->begin(), encoded->end()));
+}
