@@ -1,9 +1,12 @@
 #include "Cli.h"
 
 #include "Fixtures.h"
+#include "HttpsTestServer.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
+#include "TestImages.h"
 
+#include <fstream>
 #include <sstream>
 
 #include <gmock/gmock.h>
@@ -159,6 +162,69 @@ TEST_F(CliTest, NowInDemoModeNeedsNoNetwork)
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out, "J-WAVE  81.3 FM  [DEMO]\nシティライト\nサンプルアーティスト\n"
                           "14:38 放送 (JST)\n表示サンプル • 実際の放送ではありません\n");
+}
+
+TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
+{
+    HttpsTestServer server({"radio.test", "covers.test"});
+    const std::string cover = "https://covers.test/image/" + std::string(40, 'a');
+    server.https().Get("/songlist/", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<div id='block_nowplaying'><figure style='background-image: url(" +
+                                 cover +
+                                 ")'></figure><div class='song_info'><h4>Song &amp; Title</h4>"
+                                 "<p class='txt_artist'>An  Artist</p><p class='time'>25:10</p>"
+                                 "</div></div>",
+                             "text/html");
+    });
+    const Bytes jpeg = makeTestJpeg(400, 300);
+    server.https().Get("/image/.*", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(), "image/jpeg");
+    });
+    const CurlTransportOptions options = server.transportOptions();
+    std::string connectTo;
+    for (const std::string& entry : options.connectTo) {
+        connectTo += (connectTo.empty() ? "" : ",") + entry;
+    }
+    variables["POMIRADIO_JWAVE_HOST"] = "radio.test";
+    variables["POMIRADIO_COVER_HOST"] = "covers.test";
+    variables["POMIRADIO_CA_FILE"] = server.caFile().string();
+    variables["POMIRADIO_CONNECT_TO"] = connectTo;
+    const std::string artworkFile = (home.path() / "cover.jpg").string();
+
+    Outcome result = run({"now", "--json", "--artwork-out", artworkFile});
+    EXPECT_EQ(result.code, 0) << result.err;
+    nlohmann::json reading = nlohmann::json::parse(result.out);
+    EXPECT_EQ(reading["station"], "jWave");
+    EXPECT_EQ(reading["status"], "live");
+    EXPECT_EQ(reading["track"],
+              nlohmann::json::parse("{\"title\":\"Song & Title\",\"artist\":\"An Artist\","
+                                    "\"airedAt\":\"25:10\",\"artworkURL\":\"" +
+                                    cover + "\"}"));
+    EXPECT_THAT(reading["checkedAt"].get<std::string>(),
+                MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]"
+                             "\\.[0-9][0-9][0-9]Z"));
+    EXPECT_EQ(reading["detail"], nullptr);
+    std::ifstream written(artworkFile, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_EQ(reading["artworkBytes"], bytes.size());
+    EXPECT_TRUE(bytes.starts_with("\xff\xd8"));
+
+    // The same station once the server is gone: the song fetched before, with the reason.
+    variables["POMIRADIO_CONNECT_TO"] = "::127.0.0.1:9";
+    result = run({"now", "jWave"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.out, HasSubstr("[前回取得]\nSong & Title\nAn Artist\n25:10 放送 (JST)\n"));
+    EXPECT_THAT(result.out, HasSubstr("サーバーに接続できませんでした\n"));
+    EXPECT_THAT(result.out, HasSubstr(" 更新\n"));
+
+    // Another station has nothing cached.
+    result = run({"now", "tokyoFM", "--json", "--widget"});
+    EXPECT_EQ(result.code, 0);
+    reading = nlohmann::json::parse(result.out);
+    EXPECT_EQ(reading["status"], "unavailable");
+    EXPECT_EQ(reading["track"], nullptr);
+    EXPECT_EQ(reading["checkedAt"], nullptr);
+    EXPECT_EQ(reading["detail"], "サーバーに接続できませんでした");
 }
 
 } // namespace
