@@ -121,6 +121,9 @@ struct Transfer {
     const std::stop_token& stop;
     Bytes body;
     Clock::time_point lastData = Clock::now();
+    // Body bytes as received, before any content decoding: compressed data still counts as
+    // arriving while the decoder has nothing to hand out yet.
+    curl_off_t received = 0;
 
     bool idleTooLong(Clock::time_point now) const
     {
@@ -148,9 +151,14 @@ std::size_t onHeader(char*, std::size_t size, std::size_t count, void* user)
     return size * count;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t)
 {
-    return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (received > transfer.received) {
+        transfer.received = received;
+        transfer.lastData = Clock::now();
+    }
+    return transfer.stop.stop_requested() ? 1 : 0;
 }
 
 long milliseconds(std::chrono::milliseconds duration)
