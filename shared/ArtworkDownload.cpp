@@ -1,0 +1,64 @@
+#include "ArtworkDownload.h"
+
+#include "ArtworkURL.h"
+#include "CoverThumbnail.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr long kAcceptedStatus = 200;
+constexpr std::size_t kMaxCoverBytes = 2'000'000;
+constexpr double kMaxIdleSeconds = 4.0;
+
+std::chrono::milliseconds milliseconds(double seconds)
+{
+    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
+}
+
+HttpRequest coverRequest(std::string_view url, double limitSeconds)
+{
+    return {.url = std::string(url),
+            .idleTimeout = milliseconds(std::min(limitSeconds, kMaxIdleSeconds)),
+            .totalTimeout = milliseconds(limitSeconds),
+            .maxBodyBytes = kMaxCoverBytes};
+}
+
+bool isAcceptableAnswer(const HttpResponse& response, std::string_view requestedURL)
+{
+    if (response.status != kAcceptedStatus) {
+        return false;
+    }
+    // A redirect is refused wherever it leads, even to another accepted cover URL: the page
+    // named this exact image.
+    if (response.finalURL.empty() || response.finalURL != requestedURL) {
+        return false;
+    }
+    if (!response.mimeType.starts_with("image/")) {
+        return false;
+    }
+    // The transport enforces the same bound while receiving; this keeps it when it does not.
+    return response.body.size() <= kMaxCoverBytes;
+}
+
+} // namespace
+
+std::optional<Bytes> downloadArtwork(HttpTransport& transport, std::string_view url,
+                                     std::string_view coverImageHost, double limitSeconds,
+                                     std::stop_token stop)
+{
+    if (!isAcceptedArtworkURL(url, coverImageHost)) {
+        return std::nullopt;
+    }
+    const std::expected<HttpResponse, TransportError> response =
+        transport.get(coverRequest(url, limitSeconds), std::move(stop));
+    if (!response || !isAcceptableAnswer(*response, url)) {
+        return std::nullopt;
+    }
+    return makeCoverThumbnail(response->body);
+}

@@ -1,0 +1,244 @@
+#include "CoverThumbnail.h"
+
+#include "Fixtures.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+namespace {
+
+struct ImageUnref {
+    void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
+};
+
+using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
+
+// Runs a vips operation that makes one image and owns its result.
+template <typename Operation>
+ImagePtr made(Operation operation)
+{
+    VipsImage* out = nullptr;
+    const int failed = operation(&out);
+    ImagePtr owned(out);
+    if (failed != 0 || !owned) {
+        throw std::runtime_error(vips_error_buffer());
+    }
+    return owned;
+}
+
+// A three-band picture of one grey level.
+ImagePtr plain(int width, int height, double level)
+{
+    if (VIPS_INIT("pomi-tests") != 0) {
+        throw std::runtime_error("vips did not start");
+    }
+    const ImagePtr black =
+        made([&](VipsImage** out) { return vips_black(out, width, height, "bands", 3, nullptr); });
+    const ImagePtr lifted =
+        made([&](VipsImage** out) { return vips_linear1(black.get(), out, 1.0, level, nullptr); });
+    return made([&](VipsImage** out) { return vips_cast_uchar(lifted.get(), out, nullptr); });
+}
+
+enum class Side { Top, Bottom, Left, Right };
+
+// White on one half, black on the other, so the output shows which way the picture turned.
+ImagePtr brightHalf(int width, int height, Side side)
+{
+    const bool vertical = side == Side::Top || side == Side::Bottom;
+    const ImagePtr first = vertical ? plain(width, height / 2, 255) : plain(width / 2, height, 255);
+    const ImagePtr second =
+        vertical ? plain(width, height - height / 2, 0) : plain(width - width / 2, height, 0);
+    const bool brightFirst = side == Side::Top || side == Side::Left;
+    return made([&](VipsImage** out) {
+        return vips_join(brightFirst ? first.get() : second.get(),
+                         brightFirst ? second.get() : first.get(), out,
+                         vertical ? VIPS_DIRECTION_VERTICAL : VIPS_DIRECTION_HORIZONTAL, nullptr);
+    });
+}
+
+// Metadata is only set on a private copy.
+ImagePtr withInt(VipsImage* image, const char* field, int value)
+{
+    ImagePtr copy = made([&](VipsImage** out) { return vips_copy(image, out, nullptr); });
+    vips_image_set_int(copy.get(), field, value);
+    return copy;
+}
+
+Bytes encode(VipsImage* image, const char* suffix)
+{
+    void* buffer = nullptr;
+    std::size_t length = 0;
+    if (vips_image_write_to_buffer(image, suffix, &buffer, &length, nullptr) != 0) {
+        throw std::runtime_error(vips_error_buffer());
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    Bytes encoded(bytes, bytes + length);
+    g_free(buffer);
+    return encoded;
+}
+
+Bytes encode(const ImagePtr& image, const char* suffix)
+{
+    return encode(image.get(), suffix);
+}
+
+ImagePtr decode(const Bytes& bytes)
+{
+    return made([&](VipsImage** out) {
+        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
+        return *out == nullptr ? -1 : 0;
+    });
+}
+
+double meanOf(VipsImage* image, int left, int top, int width, int height)
+{
+    const ImagePtr area = made([&](VipsImage** out) {
+        return vips_extract_area(image, out, left, top, width, height, nullptr);
+    });
+    double mean = 0;
+    if (vips_avg(area.get(), &mean, nullptr) != 0) {
+        throw std::runtime_error(vips_error_buffer());
+    }
+    return mean;
+}
+
+bool isJpeg(const Bytes& bytes)
+{
+    return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+           vips_foreign_find_load_buffer(bytes.data(), bytes.size()) ==
+               std::string_view("VipsForeignLoadJpegBuffer");
+}
+
+Bytes bytesOf(std::string_view text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+TEST(CoverThumbnailTest, FitsTheLongestSideInto160PixelsWithoutEnlarging)
+{
+    struct Row {
+        const char* name;
+        Bytes image;
+        std::vector<std::pair<int, int>> sizes;
+    };
+
+    const Row rows[] = {
+        {"landscape JPEG", encode(plain(1200, 800, 128), ".jpg"), {{160, 107}, {160, 106}}},
+        {"portrait PNG", encode(plain(800, 1200, 128), ".png"), {{107, 160}, {106, 160}}},
+        {"small cover kept", encode(plain(100, 100, 128), ".jpg"), {{100, 100}}},
+        {"exactly 160 kept", encode(plain(160, 160, 128), ".png"), {{160, 160}}},
+        {"a thin strip", encode(plain(1600, 20, 128), ".webp"), {{160, 2}}},
+        // HEIF takes the full-decode path, away from any preview stored in the file.
+        {"landscape HEIF", encode(plain(1200, 800, 128), ".heic"), {{160, 107}, {160, 106}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Bytes> thumbnail = makeCoverThumbnail(row.image);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_TRUE(isJpeg(*thumbnail));
+        const ImagePtr decoded = decode(*thumbnail);
+        const std::pair size{vips_image_get_width(decoded.get()),
+                             vips_image_get_height(decoded.get())};
+        EXPECT_NE(std::find(row.sizes.begin(), row.sizes.end(), size), row.sizes.end())
+            << size.first << "x" << size.second;
+    }
+}
+
+TEST(CoverThumbnailTest, AppliesTheOrientationTag)
+{
+    // Each picture is stored turned so that, with its orientation tag applied, it is a
+    // 300 x 200 landscape whose top half is white.
+    struct Row {
+        const char* name;
+        const char* suffix;
+        int orientation;
+        int width;
+        int height;
+        Side storedBright;
+    };
+
+    const Row rows[] = {
+        {"rotate 90 clockwise", ".jpg", 6, 200, 300, Side::Left},
+        {"rotate 90 anticlockwise", ".jpg", 8, 200, 300, Side::Right},
+        {"upside down", ".jpg", 3, 300, 200, Side::Bottom},
+        {"TIFF, decoded whole", ".tif", 6, 200, 300, Side::Left},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ImagePtr stored = withInt(brightHalf(row.width, row.height, row.storedBright).get(),
+                                        VIPS_META_ORIENTATION, row.orientation);
+        const std::optional<Bytes> thumbnail = makeCoverThumbnail(encode(stored, row.suffix));
+        ASSERT_TRUE(thumbnail.has_value());
+        const ImagePtr upright = decode(*thumbnail);
+        const int width = vips_image_get_width(upright.get());
+        const int height = vips_image_get_height(upright.get());
+        ASSERT_EQ(width, 160);
+        ASSERT_GE(height, 106);
+        ASSERT_LE(height, 107);
+        EXPECT_GT(meanOf(upright.get(), 0, 0, width, height / 4), 230);
+        EXPECT_LT(meanOf(upright.get(), 0, height - height / 4, width, height / 4), 25);
+    }
+}
+
+TEST(CoverThumbnailTest, TakesTheFirstFrameOfAnAnimation)
+{
+    // Three 100 x 100 frames stacked as vips keeps them; only the first is white.
+    const ImagePtr first = plain(100, 100, 255);
+    const ImagePtr rest = plain(100, 200, 0);
+    const ImagePtr frames = made([&](VipsImage** out) {
+        return vips_join(first.get(), rest.get(), out, VIPS_DIRECTION_VERTICAL, nullptr);
+    });
+    const ImagePtr animation = withInt(frames.get(), VIPS_META_PAGE_HEIGHT, 100);
+
+    const std::optional<Bytes> thumbnail = makeCoverThumbnail(encode(animation, ".gif"));
+
+    ASSERT_TRUE(thumbnail.has_value());
+    const ImagePtr decoded = decode(*thumbnail);
+    EXPECT_EQ(vips_image_get_width(decoded.get()), 100);
+    EXPECT_EQ(vips_image_get_height(decoded.get()), 100);
+    EXPECT_GT(meanOf(decoded.get(), 0, 0, 100, 100), 230);
+}
+
+TEST(CoverThumbnailTest, GivesNothingForWhatIsNotACoverImage)
+{
+    const Bytes jpeg = encode(plain(64, 64, 128), ".jpg");
+
+    struct Row {
+        const char* name;
+        Bytes input;
+    };
+
+    const Row rows[] = {
+        {"empty", {}},
+        {"text", bytesOf("<html><body>not found</body></html>")},
+        {"JPEG header cut short", Bytes(jpeg.begin(), jpeg.begin() + 20)},
+        {"PNG signature then noise", bytesOf("\x89PNG\r\n\x1a\nnothing of a PNG follows")},
+        // A document format, rendered by a loader that a cover never needs.
+        {"SVG", bytesOf("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
+                        "<rect width=\"100\" height=\"100\" fill=\"red\"/></svg>")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(makeCoverThumbnail(row.input).has_value());
+    }
+    EXPECT_TRUE(makeCoverThumbnail(jpeg).has_value()) << "the cut was made from a good image";
+}
+
+TEST(CoverThumbnailTest, RefusesAnImageThatDecodesToAnEnormousPixelCount)
+{
+    // A complete, valid 30000 x 30000 PNG, 1-bit grey and all zero, about 110 KB deflated. It was
+    // written once with python3's zlib and struct: the signature, an IHDR chunk (bit depth 1,
+    // colour type 0), one IDAT chunk holding every row (a zero filter byte and 3750 zero bytes)
+    // compressed at level 9, and IEND. Decoded it would be 900 million pixels.
+    const std::string png = readFixture("huge-dimensions.png");
+
+    EXPECT_FALSE(makeCoverThumbnail(bytesOf(png)).has_value());
+}
+
+} // namespace
