@@ -44,8 +44,8 @@ std::optional<RadioTime> timeFromSeconds(double seconds)
 }
 
 // Every "/" in the dumped text is inside a JSON string, since none can occur in numbers,
-// literals or punctuation, and none is part of an existing escape: so escaping them all in the
-// text is the same as escaping them inside each string.
+// literals or punctuation; none is part of an existing escape, and no UTF-8 multi-byte sequence
+// holds that byte. So escaping them all in the text is the same as escaping them in each string.
 std::string escapeSlashes(const std::string& json)
 {
     std::string escaped;
