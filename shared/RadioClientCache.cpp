@@ -9,8 +9,8 @@ namespace {
 
 using Nanoseconds = std::chrono::nanoseconds;
 
-// Timestamps count from 2001-01-01T00:00:00Z, not from the Unix epoch: entries written by the
-// reference platform use that date.
+// Stored timestamps count seconds from 2001-01-01T00:00:00Z, not from the Unix epoch; entries
+// already in users' stores are written that way.
 constexpr std::chrono::sys_seconds referenceDate{std::chrono::seconds{978307200}};
 constexpr double nanosecondsPerSecond = 1e9;
 
