@@ -142,6 +142,22 @@ void waitUntilRunning(const httplib::Server& server)
     }
 }
 
+// The library answers a client that accepts brotli with brotli at its slowest setting, which
+// costs a second or more for a large page and would swamp what a benchmark means to measure.
+// Offering it gzip alone keeps compressed answers in play at a real server's cost. A test may
+// replace this with a pre-routing handler of its own.
+void offerGzipOnly(httplib::Server& server)
+{
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        // The request object itself is not const; the library only hands it out that way.
+        httplib::Headers& headers = const_cast<httplib::Request&>(request).headers;
+        if (auto found = headers.find("Accept-Encoding"); found != headers.end()) {
+            found->second = found->second.find("gzip") != std::string::npos ? "gzip" : "";
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
 } // namespace
 
 HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames)
@@ -161,6 +177,12 @@ HttpsTestServer::HttpsTestServer(std::vector<std::string> hostNames)
     m_https = std::make_unique<httplib::SSLServer>(leaf.get(), leafKey.get());
     m_http = std::make_unique<httplib::Server>();
     require(m_https->is_valid(), "the TLS context was refused");
+    for (httplib::Server* server : {static_cast<httplib::Server*>(m_https.get()), m_http.get()}) {
+        offerGzipOnly(*server);
+        // Without it each answer waits out the client's delayed acknowledgement between its
+        // header and body writes.
+        server->set_tcp_nodelay(true);
+    }
 
     m_httpsPort = m_https->bind_to_any_port("127.0.0.1");
     m_httpPort = m_http->bind_to_any_port("127.0.0.1");
