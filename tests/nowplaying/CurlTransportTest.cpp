@@ -3,11 +3,16 @@
 #include "HttpsTestServer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <map>
+#include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -57,6 +62,41 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_set = false;
+};
+
+// A loopback port that refuses connections: its socket is bound but does not listen, and
+// holding it keeps the port from being taken meanwhile.
+class RefusingPort {
+public:
+    RefusingPort()
+        : m_socket(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket >= 0 && bind(m_socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            m_port = ntohs(address.sin_port);
+        }
+    }
+
+    ~RefusingPort()
+    {
+        if (m_socket >= 0) {
+            close(m_socket);
+        }
+    }
+
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    // 0 when no port could be had.
+    int port() const { return m_port; }
+
+private:
+    int m_socket;
+    int m_port = 0;
 };
 
 class CurlTransportTest : public ::testing::Test {
@@ -358,17 +398,8 @@ TEST(CurlTransport, RefusesServersItCannotVerify)
 
 TEST(CurlTransport, DescribesUnreachableServers)
 {
-    // A socket that is bound but not listening refuses connections, and holding it keeps the
-    // port from being reused meanwhile.
-    const int refusing = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(refusing, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string refusedPort = std::to_string(ntohs(address.sin_port));
+    const RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
 
     // A 64-letter label cannot be put into a DNS query, so the lookup fails on this machine
     // without any packet leaving it.
@@ -387,14 +418,14 @@ TEST(CurlTransport, DescribesUnreachableServers)
     };
 
     CurlTransport transport(CurlTransportOptions{
-        .caFile = std::nullopt, .connectTo = {"radio.test:443:127.0.0.1:" + refusedPort}});
+        .caFile = std::nullopt,
+        .connectTo = {"radio.test:443:127.0.0.1:" + std::to_string(refusing.port())}});
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const auto response = transport.get(requestFor(row.url), {});
         ASSERT_FALSE(response);
         EXPECT_EQ(response.error(), (TransportError{row.code, row.description}));
     }
-    close(refusing);
 }
 
 TEST(CurlTransportOptions, FromEnvironment)
