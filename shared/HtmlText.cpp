@@ -20,13 +20,14 @@ namespace HtmlText {
 
 namespace {
 
-// ICU counts match work in units of 10,000 engine steps, and a unit costs about 0.5 to 1 ms on
-// this machine. Every search on a real station page of 300 KB finishes within 5 units, while a
-// few megabytes of an opening tag that never closes make the lazy and bracket patterns
-// quadratic: hours of work. 250 units leave real pages a fiftyfold margin and still give up on
-// such a page within about a quarter of a second. The bound covers one whole operation (all the
-// matches of a replacement), since ICU only restarts its count when the matcher is reset.
-constexpr int32_t matchWorkLimit = 250;
+// ICU counts match work in units of 10,000 engine steps; here a unit takes 0.5 to 1.5 ms,
+// depending on the pattern. The costliest search of a real 300 KB station page needs one unit
+// (five for another station's pattern run over it), while a few megabytes of an opening tag that
+// never closes make the lazy and bracket patterns quadratic: hours of work. 100 units leave real
+// pages a margin of twentyfold or more and give up on such a page within about a third of a
+// second. The bound covers one whole operation (all the matches of a replacement), since ICU
+// only restarts its count when the matcher is reset.
+constexpr int32_t matchWorkLimit = 100;
 
 constexpr uint32_t extractionFlags = UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL;
 constexpr uint32_t plainFlags = 0;
