@@ -1,6 +1,8 @@
 #include "ArtworkDownload.h"
 
+#include "CurlTransport.h"
 #include "FakeTransport.h"
+#include "HttpsTestServer.h"
 #include "TestImages.h"
 
 #include <chrono>
@@ -125,6 +127,60 @@ TEST(ArtworkDownloadTest, RequestCarriesTheTimeLimitsAndTheBodyBound)
         EXPECT_EQ(requests[0].idleTimeout, row.idle);
         EXPECT_EQ(requests[0].totalTimeout, row.whole);
         EXPECT_EQ(requests[0].maxBodyBytes, largestBody);
+    }
+}
+
+// The real transport against a loopback HTTPS server posing as the image host.
+class ArtworkDownloadOverHttpsTest : public testing::Test {
+protected:
+    HttpsTestServer server{{std::string(coverHost)}};
+    CurlTransport transport{server.transportOptions()};
+    Bytes jpeg = makeTestJpeg(400, 300);
+
+    static std::string url(char digit) { return "https://covers.test" + path(digit); }
+
+    static std::string path(char digit) { return "/image/" + std::string(40, digit); }
+
+    void serve(char digit, int status, const char* mimeType, const Bytes& body)
+    {
+        server.https().Get(path(digit), [=](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            response.set_content(reinterpret_cast<const char*>(body.data()), body.size(), mimeType);
+        });
+    }
+};
+
+TEST_F(ArtworkDownloadOverHttpsTest, OnlyTheDirectImageAnswerGivesACover)
+{
+    serve('a', 200, "image/jpeg", jpeg);
+    serve('b', 203, "image/jpeg", jpeg);
+    serve('c', 200, "application/octet-stream", jpeg);
+    serve('d', 200, "image/jpeg", padded(jpeg, largestBody + 1));
+    server.https().Get(path('e'), [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(url('a'));
+    });
+
+    struct Row {
+        const char* name;
+        char digit;
+        bool artwork;
+    };
+
+    const Row rows[] = {
+        {"200 image/jpeg", 'a', true},
+        {"203", 'b', false},
+        {"generic binary type", 'c', false},
+        {"one byte over the largest body", 'd', false},
+        {"redirect to a cover that would pass", 'e', false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<Bytes> artwork =
+            downloadArtwork(transport, url(row.digit), coverHost, 5, {});
+        EXPECT_EQ(artwork.has_value(), row.artwork);
+        if (artwork) {
+            EXPECT_TRUE(isJpeg(*artwork));
+        }
     }
 }
 
