@@ -13,10 +13,39 @@ struct BlockParts {
     icu::UnicodeString details;
 };
 
+// Searched over the whole page, the tag pattern tries every tag on its way, and a page carries tens
+// of kilobytes of head, scripts and navigation before the block: that walk alone took longer than
+// the rest of the parse. Every match holds the id's value, and nothing in it can be a ">" except
+// its last character. So each appearance of the value is tried only within the stretch from the
+// last ">" before it to the first ">" after it, in page order; the first stretch that holds a
+// match holds the page's first match.
+std::optional<icu::UnicodeString> nowPlayingTag(const icu::UnicodeString& page)
+{
+    int32_t searchFrom = 0;
+    while (searchFrom < page.length()) {
+        const std::optional<HtmlText::Range> idValue =
+            HtmlText::firstMatchRange(u"(?i)block_nowplaying", page.tempSubString(searchFrom));
+        if (!idValue) {
+            return std::nullopt;
+        }
+        const int32_t value = searchFrom + idValue->start;
+        const int32_t stretchStart = page.lastIndexOf(u'>', 0, value) + 1;
+        const int32_t nextTagEnd = page.indexOf(u'>', value);
+        const int32_t stretchEnd = nextTagEnd < 0 ? page.length() : nextTagEnd + 1;
+        std::optional<icu::UnicodeString> tag =
+            HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
+                                   page.tempSubString(stretchStart, stretchEnd - stretchStart));
+        if (tag) {
+            return tag;
+        }
+        searchFrom = stretchEnd;
+    }
+    return std::nullopt;
+}
+
 std::optional<icu::UnicodeString> nowPlayingBlock(const icu::UnicodeString& page)
 {
-    const std::optional<icu::UnicodeString> openingTag =
-        HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))", page);
+    const std::optional<icu::UnicodeString> openingTag = nowPlayingTag(page);
     if (!openingTag) {
         return std::nullopt;
     }
@@ -24,12 +53,11 @@ std::optional<icu::UnicodeString> nowPlayingBlock(const icu::UnicodeString& page
     if (!tagRange) {
         return std::nullopt;
     }
-    icu::UnicodeString block(page, tagRange->end);
-    const std::optional<HtmlText::Range> nextBlock = HtmlText::firstMatchRange(
-        uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)", block);
-    if (nextBlock) {
-        block.truncate(nextBlock->start);
-    }
+    const icu::UnicodeString rest = page.tempSubString(tagRange->end);
+    const std::optional<HtmlText::Range> nextBlock =
+        HtmlText::firstMatchRange(uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)", rest);
+    const icu::UnicodeString block =
+        rest.tempSubString(0, nextBlock ? nextBlock->start : rest.length());
     return HtmlText::leadingCharacters(block, maxBlockLength);
 }
 
