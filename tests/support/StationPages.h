@@ -1,0 +1,113 @@
+#pragma once
+
+#include "RadioPageParser.h"
+#include "RadioStation.h"
+#include "RadioTrack.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The latest songs that the station pages under tests/fixtures show, and pages built to make the
+// parsers' patterns run away. Shared by the parser tests and the parser benchmark.
+namespace StationPages {
+
+inline const std::string jWaveCover =
+    "https://cdn.j-wave.co.jp/image/874ea8f2bfe22a0a0bf16c7795567fbf77ca0b5b";
+
+inline const RadioTrack jWaveTrack{
+    .title = "夜明けの&ラジオ☆ スター",
+    .artist = "ミナト ユウキ & ザ・ハーバーズ",
+    .airedAt = "14:38",
+    .artworkURL = jWaveCover,
+};
+
+inline const RadioTrack tokyoFMTrack{
+    .title = "東京/夜間飛行",
+    .artist = "ソラノ・ミチ & ツバメ",
+    .airedAt = "14:05",
+    .artworkURL = std::nullopt,
+};
+
+inline const RadioTrack interFMTrack{
+    .title = "星降る& 交差点☆",
+    .artist = "Nora Vale ＆ ツバメ・楽団",
+    .airedAt = "23:52",
+    .artworkURL = std::nullopt,
+};
+
+struct RunawayPage {
+    const char* name;
+    std::string page;
+};
+
+// `unit` repeated to about `size` bytes, between `before` and `after`.
+inline std::string repeated(std::string_view before, std::string_view unit, std::string_view after,
+                            std::size_t size = 3'000'000)
+{
+    std::string page(before);
+    page.reserve(size + before.size() + after.size() + unit.size());
+    while (page.size() < size) {
+        page += unit;
+    }
+    page += after;
+    return page;
+}
+
+// Pages on which a pattern has to try a quadratic number of ways before it gives up: an opening
+// tag that never closes, repeated, or an element whose closing tag never comes. The smaller ones
+// hold the repetition inside an element that is found, so that the rewriting of its text (comment
+// removal, tag removal) is what runs away.
+inline std::vector<RunawayPage> runawayPages(RadioStation station)
+{
+    constexpr std::size_t elementSize = 100'000;
+    switch (station) {
+    case RadioStation::jWave:
+        return {
+            {"unclosed tag openers", repeated("", "<a", "")},
+            {"unclosed tag openers after the block start",
+             repeated("<div id='block_nowplaying'>", "<a", "")},
+            {"block start repeated without its end", repeated("", "<div id='block_nowplaying", "")},
+            {"unterminated comments in the head",
+             repeated("<div id='block_nowplaying'>", "<!--",
+                      "<div class='song_info'><h4>T</h4><p class='txt_artist'>A</p>"
+                      "<p class='time'>9:05</p></div></div>",
+                      20'000)},
+        };
+    case RadioStation::tokyoFM:
+        return {
+            {"unclosed now-playing paragraphs", repeated("", "<p class='nowplaying_txt'>", "")},
+            {"unclosed links inside the line",
+             repeated("<p class='nowplaying_txt'><span class='nowplaying_time'>14:05</span>", "<a",
+                      "</p>")},
+            {"song of unclosed tags",
+             repeated("<p class='nowplaying_txt'><span class='nowplaying_time'>14:05</span>"
+                      "<a class='nowplaying_song'>",
+                      "<b", "／Artist</a></p>", elementSize)},
+        };
+    case RadioStation::interFM:
+        break;
+    }
+    return {
+        {"unclosed song lists", repeated("", "<ul class='music-search__music-list'>", "")},
+        {"unclosed items", repeated("<ul class='music-search__music-list'>",
+                                    "<li class='music-list__item'>", "</ul>")},
+        {"unterminated comments in the list",
+         repeated("<ul class='music-search__music-list'>", "<!--", "</ul>", elementSize)},
+    };
+}
+
+} // namespace StationPages
+
+// Readable expectations for the parser tests: a track's fields, or the failure's case name.
+inline void PrintTo(const ParseResult& result, std::ostream* out)
+{
+    if (!result) {
+        *out << "failure " << result.error().name();
+        return;
+    }
+    *out << "track {title \"" << result->title << "\", artist \"" << result->artist
+         << "\", airedAt \"" << result->airedAt << "\", artworkURL "
+         << (result->artworkURL ? "\"" + *result->artworkURL + "\"" : std::string("none")) << "}";
+}
