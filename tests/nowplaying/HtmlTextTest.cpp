@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,36 @@ TEST(HtmlTextWorkBound, LeavesLargeOrdinaryPagesAlone)
     const auto uncommented = HtmlText::removingComments(page);
     ASSERT_TRUE(uncommented.has_value());
     EXPECT_EQ(uncommented->indexOf(u("<!--")), -1);
+}
+
+// Patterns are compiled into a shared cache and grapheme iterators are kept per thread: parses
+// on several threads at once must neither race on them nor see each other's text.
+TEST(HtmlTextConcurrency, ParallelCallsGiveTheirOwnResults)
+{
+    std::vector<std::vector<std::string>> results(4);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t t = 0; t < results.size(); ++t) {
+            threads.emplace_back([t, &results] {
+                for (int i = 0; i < 200; ++i) {
+                    const std::string word = std::to_string(t) + "-" + std::to_string(i);
+                    // Each thread brings ten patterns of its own and all share the tag pattern.
+                    const std::string id = std::to_string(t) + "-" + std::to_string(i % 10);
+                    const auto captured =
+                        HtmlText::firstCapture(u("<b id='" + id + "'>(.*?)</b>"),
+                                               u("<B ID='" + id + "'>曲&amp;\n" + word + "</B>"));
+                    const auto text = HtmlText::plainText(captured.value_or(icu::UnicodeString()));
+                    results[t].push_back(utf8(text).value_or("nothing"));
+                }
+            });
+        }
+    }
+    for (std::size_t t = 0; t < results.size(); ++t) {
+        for (int i = 0; i < 200; ++i) {
+            const std::string word = std::to_string(t) + "-" + std::to_string(i);
+            ASSERT_EQ(results[t][static_cast<std::size_t>(i)], "曲& " + word);
+        }
+    }
 }
 
 TEST(HtmlTextUtf8, IsValidOnlyForWellFormedSequences)
