@@ -134,8 +134,8 @@ TEST(CoverThumbnailTest, FitsTheLongestSideInto160PixelsWithoutEnlarging)
         {"small cover kept", encode(plain(100, 100, 128), ".jpg"), {{100, 100}}},
         {"exactly 160 kept", encode(plain(160, 160, 128), ".png"), {{160, 160}}},
         {"a thin strip", encode(plain(1600, 20, 128), ".webp"), {{160, 2}}},
-        // HEIF takes the full-decode path, away from any preview stored in the file.
-        {"landscape HEIF", encode(plain(1200, 800, 128), ".heic"), {{160, 107}, {160, 106}}},
+        // AVIF, a HEIF, takes the full-decode path, away from any preview stored in the file.
+        {"landscape AVIF", encode(plain(1200, 800, 128), ".avif"), {{160, 107}, {160, 106}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
