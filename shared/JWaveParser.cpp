@@ -32,11 +32,13 @@ std::optional<icu::UnicodeString> nowPlayingTag(const icu::UnicodeString& page)
         const int32_t stretchStart = page.lastIndexOf(u'>', 0, value) + 1;
         const int32_t nextTagEnd = page.indexOf(u'>', value);
         const int32_t stretchEnd = nextTagEnd < 0 ? page.length() : nextTagEnd + 1;
-        std::optional<icu::UnicodeString> tag =
-            HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
-                                   page.tempSubString(stretchStart, stretchEnd - stretchStart));
-        if (tag) {
-            return tag;
+        if (page.indexOf(u'<', stretchStart, value - stretchStart) >= 0) {
+            std::optional<icu::UnicodeString> tag =
+                HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
+                                       page.tempSubString(stretchStart, stretchEnd - stretchStart));
+            if (tag) {
+                return tag;
+            }
         }
         searchFrom = stretchEnd;
     }

@@ -69,6 +69,7 @@ inline std::vector<RunawayPage> runawayPages(RadioStation station)
             {"unclosed tag openers after the block start",
              repeated("<div id='block_nowplaying'>", "<a", "")},
             {"block start repeated without its end", repeated("", "<div id='block_nowplaying", "")},
+            {"the id's value repeated outside tags", repeated("", "block_nowplaying>", "")},
             {"unterminated comments in the head",
              repeated("<div id='block_nowplaying'>", "<!--",
                       "<div class='song_info'><h4>T</h4><p class='txt_artist'>A</p>"
