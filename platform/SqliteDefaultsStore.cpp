@@ -1,7 +1,9 @@
 #include "SqliteDefaultsStore.h"
 
+#include <chrono>
 #include <pwd.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -93,6 +95,29 @@ std::filesystem::path homeDirectory(const Environment& environment)
     return found->pw_dir;
 }
 
+// WAL mode and the table, once per file. While another process is setting up the same new file,
+// sqlite can answer "locked" at once instead of waiting (waiting could deadlock the two), so the
+// setup is tried again until the busy timeout has passed.
+bool prepareStore(sqlite3* database)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMilliseconds);
+    for (;;) {
+        const int result =
+            sqlite3_exec(database,
+                         "PRAGMA journal_mode = WAL;"
+                         "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)",
+                         nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK) {
+            return true;
+        }
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 } // namespace
 
 void SqliteDefaultsStore::DatabaseCloser::operator()(sqlite3* database) const noexcept
@@ -130,14 +155,7 @@ SqliteDefaultsStore::open(const std::filesystem::path& path)
     // The timeout comes first: switching to WAL and creating the table both take locks that
     // another process opening the same new file may hold at this moment.
     sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
-    Statement journal = prepare(database.get(), "PRAGMA journal_mode = WAL");
-    if (!journal || sqlite3_step(journal.get()) != SQLITE_ROW) {
-        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
-    }
-    journal.reset();
-    if (sqlite3_exec(database.get(),
-                     "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)", nullptr,
-                     nullptr, nullptr) != SQLITE_OK) {
+    if (!prepareStore(database.get())) {
         return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
     }
     return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(database)));
