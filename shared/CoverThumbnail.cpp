@@ -35,7 +35,8 @@ enum class LoaderPath {
     // the full image (DCT scaling for JPEG, scaled decoding for WebP), or decodes them whole.
     ShrinkOnLoad,
     // vips_thumbnail_buffer would take the preview stored in the file (HEIF) or a pyramid level
-    // (TIFF) for these, so they are decoded whole and shrunk from that.
+    // (TIFF) for some of these, so they are decoded whole and shrunk from that. JPEG XL goes the
+    // same way until its loader's reduced-size decoding has been looked at.
     FullDecode,
 };
 
