@@ -18,21 +18,22 @@ struct BlockParts {
 // the rest of the parse. Every match holds the id's value, and nothing in it can be a ">" except
 // its last character. So each appearance of the value is tried only within the stretch from the
 // last ">" before it to the first ">" after it, in page order; the first stretch that holds a
-// match holds the page's first match.
+// match holds the page's first match. Appearances are found by their "_", which has no other case
+// form, so the scan compares plain characters until it meets one.
 std::optional<icu::UnicodeString> nowPlayingTag(const icu::UnicodeString& page)
 {
     int32_t searchFrom = 0;
     while (searchFrom < page.length()) {
-        const std::optional<HtmlText::Range> idValue =
-            HtmlText::firstMatchRange(u"(?i)block_nowplaying", page.tempSubString(searchFrom));
-        if (!idValue) {
+        const std::optional<HtmlText::Range> appearance =
+            HtmlText::firstMatchRange(u"_(?i)nowplaying", page.tempSubString(searchFrom));
+        if (!appearance) {
             return std::nullopt;
         }
-        const int32_t value = searchFrom + idValue->start;
-        const int32_t stretchStart = page.lastIndexOf(u'>', 0, value) + 1;
-        const int32_t nextTagEnd = page.indexOf(u'>', value);
+        const int32_t underscore = searchFrom + appearance->start;
+        const int32_t stretchStart = page.lastIndexOf(u'>', 0, underscore) + 1;
+        const int32_t nextTagEnd = page.indexOf(u'>', underscore);
         const int32_t stretchEnd = nextTagEnd < 0 ? page.length() : nextTagEnd + 1;
-        if (page.indexOf(u'<', stretchStart, value - stretchStart) >= 0) {
+        if (page.indexOf(u'<', stretchStart, underscore - stretchStart) >= 0) {
             std::optional<icu::UnicodeString> tag =
                 HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
                                        page.tempSubString(stretchStart, stretchEnd - stretchStart));
