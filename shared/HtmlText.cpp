@@ -102,30 +102,44 @@ std::shared_ptr<const icu::RegexPattern> compiledPattern(const icu::UnicodeStrin
     }
     std::lock_guard lock(mutex);
     if (cache.size() < maxCachedPatterns) {
-        cache.emplace(std::move(key), compiled);
+        // Another thread may have compiled the same pattern meanwhile; everyone uses the first.
+        return cache.emplace(std::move(key), compiled).first->second;
     }
     return compiled;
 }
 
-// A matcher that searches `text` in place (the caller keeps it alive) under the work bound; null
+// A matcher together with the pattern it was made from, which must outlive it: a pattern that
+// did not fit in the cache is owned here alone.
+struct Matcher {
+    std::shared_ptr<const icu::RegexPattern> pattern;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+
+    explicit operator bool() const { return matcher != nullptr; }
+
+    icu::RegexMatcher& operator*() const { return *matcher; }
+
+    icu::RegexMatcher* operator->() const { return matcher.get(); }
+};
+
+// A matcher that searches `text` in place (the caller keeps it alive) under the work bound; empty
 // when the pattern does not compile. The backtrack stack keeps ICU's default cap of 8 MB.
-std::unique_ptr<icu::RegexMatcher> boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
-                                                  const icu::UnicodeString& text)
+Matcher boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
+                       const icu::UnicodeString& text)
 {
-    const auto compiled = compiledPattern(pattern, flags);
-    if (!compiled) {
-        return nullptr;
+    Matcher bounded{compiledPattern(pattern, flags), nullptr};
+    if (!bounded.pattern) {
+        return bounded;
     }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(text, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(bounded.pattern->matcher(text, status));
     if (U_FAILURE(status)) {
-        return nullptr;
+        return bounded;
     }
     matcher->setTimeLimit(matchWorkLimit, status);
-    if (U_FAILURE(status)) {
-        return nullptr;
+    if (U_SUCCESS(status)) {
+        bounded.matcher = std::move(matcher);
     }
-    return matcher;
+    return bounded;
 }
 
 // True at the next match, false when there is none; nothing when the search ran over its work
