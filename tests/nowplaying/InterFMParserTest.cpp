@@ -10,18 +10,16 @@
 
 namespace {
 
+using StationPages::formatFailure;
+using StationPages::times;
+using StationPages::track;
+
 ParseResult parse(const std::string& page)
 {
     return parseInterFM(HtmlText::fromUtf8(page));
 }
 
-const ParseResult formatFailure = std::unexpected(RadioSource::Failure::format());
 const ParseResult noRecentTracks = std::unexpected(RadioSource::Failure::noRecentTracks());
-
-ParseResult track(std::string title, std::string artist, std::string airedAt)
-{
-    return RadioTrack{std::move(title), std::move(artist), std::move(airedAt), std::nullopt};
-}
 
 struct Item {
     std::string date = "2026.12.22";
@@ -44,27 +42,9 @@ std::string list(const std::string& content)
     return "<main><ul class='music-search__music-list'>" + content + "</ul></main>";
 }
 
-std::string times(const std::string& text, int count)
+void expectRows(const std::vector<StationPages::ParseRow>& rows)
 {
-    std::string result;
-    for (int i = 0; i < count; ++i) {
-        result += text;
-    }
-    return result;
-}
-
-struct Row {
-    const char* name;
-    std::string page;
-    ParseResult expected;
-};
-
-void expectRows(const std::vector<Row>& rows)
-{
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parse(row.page), row.expected);
-    }
+    StationPages::expectParses(parse, rows);
 }
 
 } // namespace

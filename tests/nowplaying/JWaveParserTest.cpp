@@ -9,21 +9,16 @@
 
 namespace {
 
+using StationPages::formatFailure;
+using StationPages::times;
+using StationPages::track;
+
 const std::string coverHost = "cdn.j-wave.co.jp";
 const std::string cover = "https://cdn.j-wave.co.jp/image/0123456789abcdef0123456789ABCDEF01234567";
 
 ParseResult parse(const std::string& page)
 {
     return parseJWave(HtmlText::fromUtf8(page), coverHost);
-}
-
-const ParseResult formatFailure = std::unexpected(RadioSource::Failure::format());
-
-ParseResult track(std::string title, std::string artist, std::string airedAt,
-                  std::optional<std::string> artworkURL = std::nullopt)
-{
-    return RadioTrack{std::move(title), std::move(artist), std::move(airedAt),
-                      std::move(artworkURL)};
 }
 
 std::string figure(const std::string& url)
@@ -46,27 +41,9 @@ std::string page(const std::string& block)
            songInfo("Later", "Other", "10:00") + "</div></body></html>";
 }
 
-std::string times(const std::string& text, int count)
+void expectRows(const std::vector<StationPages::ParseRow>& rows)
 {
-    std::string result;
-    for (int i = 0; i < count; ++i) {
-        result += text;
-    }
-    return result;
-}
-
-struct Row {
-    const char* name;
-    std::string page;
-    ParseResult expected;
-};
-
-void expectRows(const std::vector<Row>& rows)
-{
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parse(row.page), row.expected);
-    }
+    StationPages::expectParses(parse, rows);
 }
 
 } // namespace

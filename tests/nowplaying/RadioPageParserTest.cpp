@@ -11,7 +11,7 @@
 namespace {
 
 const std::string coverHost = RadioSettings::builtIn().coverImageHost;
-const ParseResult formatFailure = std::unexpected(RadioSource::Failure::format());
+using StationPages::formatFailure;
 
 } // namespace
 

@@ -10,16 +10,13 @@
 
 namespace {
 
+using StationPages::formatFailure;
+using StationPages::times;
+using StationPages::track;
+
 ParseResult parse(const std::string& page)
 {
     return parseTokyoFM(HtmlText::fromUtf8(page));
-}
-
-const ParseResult formatFailure = std::unexpected(RadioSource::Failure::format());
-
-ParseResult track(std::string title, std::string artist, std::string airedAt)
-{
-    return RadioTrack{std::move(title), std::move(artist), std::move(airedAt), std::nullopt};
 }
 
 std::string line(const std::string& time, const std::string& song)
@@ -33,27 +30,9 @@ std::string page(const std::string& body)
     return "<html><body><h2>ON AIR</h2>" + body + "</body></html>";
 }
 
-std::string times(const std::string& text, int count)
+void expectRows(const std::vector<StationPages::ParseRow>& rows)
 {
-    std::string result;
-    for (int i = 0; i < count; ++i) {
-        result += text;
-    }
-    return result;
-}
-
-struct Row {
-    const char* name;
-    std::string page;
-    ParseResult expected;
-};
-
-void expectRows(const std::vector<Row>& rows)
-{
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(parse(row.page), row.expected);
-    }
+    StationPages::expectParses(parse, rows);
 }
 
 } // namespace

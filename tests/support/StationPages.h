@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 // The latest songs that the station pages under tests/fixtures show, and pages built to make the
 // parsers' patterns run away. Shared by the parser tests and the parser benchmark.
 namespace StationPages {
@@ -36,6 +38,41 @@ inline const RadioTrack interFMTrack{
     .airedAt = "23:52",
     .artworkURL = std::nullopt,
 };
+
+inline const ParseResult formatFailure = std::unexpected(RadioSource::Failure::format());
+
+inline ParseResult track(std::string title, std::string artist, std::string airedAt,
+                         std::optional<std::string> artworkURL = std::nullopt)
+{
+    return RadioTrack{std::move(title), std::move(artist), std::move(airedAt),
+                      std::move(artworkURL)};
+}
+
+// The text `count` times over.
+inline std::string times(std::string_view text, int count)
+{
+    std::string result;
+    for (int i = 0; i < count; ++i) {
+        result += text;
+    }
+    return result;
+}
+
+struct ParseRow {
+    const char* name;
+    std::string page;
+    ParseResult expected;
+};
+
+// Each row's page through the parser, against the row's expectation.
+inline void expectParses(ParseResult (*parse)(const std::string& page),
+                         const std::vector<ParseRow>& rows)
+{
+    for (const ParseRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(parse(row.page), row.expected);
+    }
+}
 
 struct RunawayPage {
     const char* name;
