@@ -1,4 +1,5 @@
 #include "CoverThumbnail.h"
+#include "TestImages.h"
 
 #include <map>
 #include <memory>
@@ -10,23 +11,8 @@
 
 namespace {
 
-struct ImageUnref {
-    void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
-};
-
-using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
-
-template <typename Operation>
-ImagePtr made(Operation operation)
-{
-    VipsImage* out = nullptr;
-    const int failed = operation(&out);
-    ImagePtr owned(out);
-    if (failed != 0 || !owned) {
-        throw std::runtime_error(vips_error_buffer());
-    }
-    return owned;
-}
+using TestImages::ImagePtr;
+using TestImages::made;
 
 // One colour band: a diagonal ramp with grain blurred to the size of photographic detail, so the
 // JPEG carries about as much entropy as a photo does (a flat colour would decode unrealistically
@@ -57,9 +43,6 @@ ImagePtr band(int width, int height, double xWeight, double yWeight)
 
 Bytes photoLikeJpeg(int width, int height)
 {
-    if (VIPS_INIT("pomi-bench") != 0) {
-        throw std::runtime_error("vips did not start");
-    }
     const ImagePtr red = band(width, height, 1.0, 0.0);
     const ImagePtr green = band(width, height, 0.0, 1.0);
     const ImagePtr blue = band(width, height, 0.5, 0.5);
@@ -71,15 +54,7 @@ Bytes photoLikeJpeg(int width, int height)
     const ImagePtr srgb = made([&](VipsImage** out) {
         return vips_copy(pixels.get(), out, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
     });
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    if (vips_jpegsave_buffer(srgb.get(), &buffer, &length, "Q", 90, nullptr) != 0) {
-        throw std::runtime_error(vips_error_buffer());
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    Bytes jpeg(bytes, bytes + length);
-    g_free(buffer);
-    return jpeg;
+    return TestImages::encode(srgb.get(), ".jpg[Q=90]");
 }
 
 // Made once per size: generating a 12-megapixel picture takes far longer than thumbnailing it.

@@ -1,6 +1,7 @@
 #include "CoverThumbnail.h"
 
 #include "Fixtures.h"
+#include "TestImages.h"
 
 #include <algorithm>
 #include <memory>
@@ -13,31 +14,13 @@
 
 namespace {
 
-struct ImageUnref {
-    void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
-};
-
-using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
-
-// Runs a vips operation that makes one image and owns its result.
-template <typename Operation>
-ImagePtr made(Operation operation)
-{
-    VipsImage* out = nullptr;
-    const int failed = operation(&out);
-    ImagePtr owned(out);
-    if (failed != 0 || !owned) {
-        throw std::runtime_error(vips_error_buffer());
-    }
-    return owned;
-}
+using TestImages::encode;
+using TestImages::ImagePtr;
+using TestImages::made;
 
 // A three-band picture of one grey level.
 ImagePtr plain(int width, int height, double level)
 {
-    if (VIPS_INIT("pomi-tests") != 0) {
-        throw std::runtime_error("vips did not start");
-    }
     const ImagePtr black =
         made([&](VipsImage** out) { return vips_black(out, width, height, "bands", 3, nullptr); });
     const ImagePtr lifted =
@@ -68,19 +51,6 @@ ImagePtr withInt(VipsImage* image, const char* field, int value)
     ImagePtr copy = made([&](VipsImage** out) { return vips_copy(image, out, nullptr); });
     vips_image_set_int(copy.get(), field, value);
     return copy;
-}
-
-Bytes encode(VipsImage* image, const char* suffix)
-{
-    void* buffer = nullptr;
-    std::size_t length = 0;
-    if (vips_image_write_to_buffer(image, suffix, &buffer, &length, nullptr) != 0) {
-        throw std::runtime_error(vips_error_buffer());
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    Bytes encoded(bytes, bytes + length);
-    g_free(buffer);
-    return encoded;
 }
 
 Bytes encode(const ImagePtr& image, const char* suffix)
