@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr int kLongestSide = 160;
-constexpr int kJpegQuality = 78;
+constexpr int longestSide = 160;
+constexpr int jpegQuality = 78;
 
 // Real covers are a few hundred pixels a side, and even a full-size phone photo is about
 // 12 megapixels. A few hundred bytes of PNG can claim 30000 x 30000 pixels, though, and decoding
 // those would take seconds of CPU even streamed. Anything above this is refused from its header
 // alone, before a single pixel is decoded.
-constexpr std::uint64_t kMaxSourcePixels = 50'000'000;
+constexpr std::uint64_t maxSourcePixels = 50'000'000;
 
 struct ImageUnref {
     void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
@@ -48,7 +48,7 @@ struct LoaderRule {
 // The image formats the web serves and people keep covers in. Documents and exotic formats
 // (PDF, SVG, ImageMagick's many loaders) are left out: a cover never needs them, and they bring
 // far more decoder than a best-effort thumbnail is worth.
-constexpr std::array kLoaderRules{
+constexpr std::array loaderRules{
     LoaderRule{"VipsForeignLoadJpegBuffer", LoaderPath::ShrinkOnLoad},
     LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad},
     LoaderRule{"VipsForeignLoadWebpBuffer", LoaderPath::ShrinkOnLoad},
@@ -70,6 +70,10 @@ bool startVips()
         // Each cover is thumbnailed once, so cached operations would only keep decoded images
         // alive.
         vips_cache_set_max(0);
+        // A cover's decode is sequential work. More threads only contend for it (measured: a
+        // camera-size JPEG took twice as long with one worker per core), and several widget
+        // instances may be shrinking covers at the same time anyway.
+        vips_concurrency_set(1);
         started = true;
     });
     return started;
@@ -81,7 +85,7 @@ std::optional<LoaderPath> loaderPath(const Bytes& image)
     if (loader == nullptr) {
         return std::nullopt;
     }
-    for (const LoaderRule& rule : kLoaderRules) {
+    for (const LoaderRule& rule : loaderRules) {
         if (rule.loader == loader) {
             return rule.path;
         }
@@ -101,7 +105,7 @@ bool withinPixelBound(VipsImage* header)
     const auto width = static_cast<std::uint64_t>(vips_image_get_width(header));
     const auto height = static_cast<std::uint64_t>(vips_image_get_height(header));
     const auto pages = static_cast<std::uint64_t>(vips_image_get_n_pages(header));
-    return width * height * pages <= kMaxSourcePixels;
+    return width * height * pages <= maxSourcePixels;
 }
 
 // vips_thumbnail applies the orientation tag by default (no_rotate is false) and loads only the
@@ -114,10 +118,10 @@ ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path)
     if (path == LoaderPath::ShrinkOnLoad) {
         // The buffer is only read; vips's signature merely lacks the const.
         failed = vips_thumbnail_buffer(const_cast<std::uint8_t*>(image.data()), image.size(), &out,
-                                       kLongestSide, "height", kLongestSide, "size", VIPS_SIZE_DOWN,
+                                       longestSide, "height", longestSide, "size", VIPS_SIZE_DOWN,
                                        nullptr);
     } else {
-        failed = vips_thumbnail_image(header, &out, kLongestSide, "height", kLongestSide, "size",
+        failed = vips_thumbnail_image(header, &out, longestSide, "height", longestSide, "size",
                                       VIPS_SIZE_DOWN, nullptr);
     }
     ImagePtr thumbnail(out);
@@ -132,7 +136,7 @@ std::optional<Bytes> encodeJpeg(VipsImage* thumbnail)
     void* raw = nullptr;
     std::size_t length = 0;
     const int failed =
-        vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", kJpegQuality, "strip", TRUE, nullptr);
+        vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE, nullptr);
     const std::unique_ptr<void, BufferFree> buffer(raw);
     if (failed != 0 || length == 0) {
         return std::nullopt;
