@@ -11,6 +11,24 @@ void printUsage(std::ostream& err)
            "STATION is jWave, tokyoFM or interFM.\n";
 }
 
+int usageError(std::ostream& err, const std::string& message)
+{
+    err << "pomi: " << message << '\n';
+    printUsage(err);
+    return exitUsage;
+}
+
+std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err)
+{
+    std::expected<RadioSettings, std::string> settings =
+        RadioSettings::fromEnvironment(environment);
+    if (!settings) {
+        err << "pomi: " << settings.error() << '\n';
+        return std::nullopt;
+    }
+    return std::move(*settings);
+}
+
 int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
            std::ostream& err, const Environment& environment)
 {
@@ -25,7 +43,5 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
     if (arguments.front() == "now") {
         return runNowCommand(rest, out, err, environment);
     }
-    err << "pomi: unknown command \"" << arguments.front() << "\"\n";
-    printUsage(err);
-    return exitUsage;
+    return usageError(err, "unknown command \"" + arguments.front() + "\"");
 }

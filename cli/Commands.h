@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Environment.h"
+#include "RadioSettings.h"
 
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +16,10 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
 
 // The synopsis of every command, for usage errors.
 void printUsage(std::ostream& err);
+// Tells the user what is wrong with the command line; returns exitUsage.
+int usageError(std::ostream& err, const std::string& message);
+// The host settings, or nothing once the user has been told which one is unusable.
+std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err);
 
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;

@@ -100,14 +100,10 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
 {
     const std::expected<NowArguments, std::string> parsed = parseArguments(arguments);
     if (!parsed) {
-        err << "pomi: " << parsed.error() << '\n';
-        printUsage(err);
-        return exitUsage;
+        return usageError(err, parsed.error());
     }
-    const std::expected<RadioSettings, std::string> settings =
-        RadioSettings::fromEnvironment(environment);
+    const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {
-        err << "pomi: " << settings.error() << '\n';
         return exitUsage;
     }
     auto store =
