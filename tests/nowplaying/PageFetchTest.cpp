@@ -43,6 +43,18 @@ std::string describe(const std::expected<RadioTrack, FetchError>& result)
 }
 
 // The TOKYO FM page ("/") of radio.test, served over real TLS; each test says how "/" answers.
+// The test page's track when the answer is accepted, else the format failure.
+void expectTrackOrFormat(const std::expected<RadioTrack, FetchError>& result, bool accepted)
+{
+    if (accepted) {
+        ASSERT_TRUE(result) << describe(result);
+        EXPECT_EQ(*result, tokyoFMTrack);
+    } else {
+        ASSERT_FALSE(result) << describe(result);
+        EXPECT_EQ(result.error(), FetchError(Failure::format())) << describe(result);
+    }
+}
+
 class PageFetchTest : public ::testing::Test {
 protected:
     using Handler = std::function<void(httplib::Response&)>;
@@ -109,14 +121,7 @@ TEST_F(PageFetchTest, OnlyTheStationsOwnHttpsPageIsRead)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         answerRoot(row.root);
-        const auto result = fetch();
-        if (row.accepted) {
-            ASSERT_TRUE(result) << describe(result);
-            EXPECT_EQ(*result, tokyoFMTrack);
-        } else {
-            ASSERT_FALSE(result) << describe(result);
-            EXPECT_EQ(result.error(), FetchError(Failure::format())) << describe(result);
-        }
+        expectTrackOrFormat(fetch(), row.accepted);
     }
 }
 
@@ -183,14 +188,7 @@ TEST_F(PageFetchTest, BodyIsReadAsUtf8WhateverItDeclares)
         answerRoot([&row](httplib::Response& response) {
             response.set_content(row.body, "text/html; charset=Shift_JIS");
         });
-        const auto result = fetch();
-        if (row.accepted) {
-            ASSERT_TRUE(result) << describe(result);
-            EXPECT_EQ(*result, tokyoFMTrack);
-        } else {
-            ASSERT_FALSE(result) << describe(result);
-            EXPECT_EQ(result.error(), FetchError(Failure::format())) << describe(result);
-        }
+        expectTrackOrFormat(fetch(), row.accepted);
     }
 }
 
