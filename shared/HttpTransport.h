@@ -11,9 +11,9 @@
 
 struct HttpRequest {
     std::string url;
-    // The transfer fails when no data arrives for this long.
+    // The transfer fails when no data arrives for this long; zero means no limit.
     std::chrono::milliseconds idleTimeout{0};
-    // The transfer fails when it has not completed in this time.
+    // The transfer fails when it has not completed in this time; zero means no limit.
     std::chrono::milliseconds totalTimeout{0};
     // A body longer than this fails the transfer as soon as it is known; none means no limit.
     std::optional<std::size_t> maxBodyBytes;
