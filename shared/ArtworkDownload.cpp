@@ -5,33 +5,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstddef>
 #include <string>
 #include <utility>
 
 namespace {
 
-constexpr long kAcceptedStatus = 200;
-constexpr std::size_t kMaxCoverBytes = 2'000'000;
-constexpr double kMaxIdleSeconds = 4.0;
-
-std::chrono::milliseconds milliseconds(double seconds)
-{
-    return std::chrono::milliseconds(std::llround(seconds * 1000.0));
-}
+constexpr long acceptedStatus = 200;
+constexpr std::size_t maxCoverBytes = 2'000'000;
+constexpr double maxIdleSeconds = 4.0;
 
 HttpRequest coverRequest(std::string_view url, double limitSeconds)
 {
     return {.url = std::string(url),
-            .idleTimeout = milliseconds(std::min(limitSeconds, kMaxIdleSeconds)),
-            .totalTimeout = milliseconds(limitSeconds),
-            .maxBodyBytes = kMaxCoverBytes};
+            .idleTimeout = transferLimit(std::min(limitSeconds, maxIdleSeconds)),
+            .totalTimeout = transferLimit(limitSeconds),
+            .maxBodyBytes = maxCoverBytes};
 }
 
 bool isAcceptableAnswer(const HttpResponse& response, std::string_view requestedURL)
 {
-    if (response.status != kAcceptedStatus) {
+    if (response.status != acceptedStatus) {
         return false;
     }
     // A redirect is refused wherever it leads, even to another accepted cover URL: the page
@@ -43,7 +37,7 @@ bool isAcceptableAnswer(const HttpResponse& response, std::string_view requested
         return false;
     }
     // The transport enforces the same bound while receiving; this keeps it when it does not.
-    return response.body.size() <= kMaxCoverBytes;
+    return response.body.size() <= maxCoverBytes;
 }
 
 } // namespace

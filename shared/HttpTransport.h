@@ -19,6 +19,16 @@ struct HttpRequest {
     std::optional<std::size_t> maxBodyBytes;
 };
 
+// A time limit in seconds as a request carries it. Never zero, which would mean no limit at all:
+// a limit too small or not a number becomes one millisecond.
+inline std::chrono::milliseconds transferLimit(double seconds)
+{
+    if (!(seconds >= 0.001)) {
+        return std::chrono::milliseconds{1};
+    }
+    return std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
 struct HttpResponse {
     // 0 when the answer was not an HTTP answer.
     long status = 0;

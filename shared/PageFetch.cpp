@@ -5,22 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace {
 
 using RadioSource::Failure;
 
 constexpr double maxIdleSeconds = 12;
-
-std::chrono::milliseconds toMilliseconds(double seconds)
-{
-    // A limit of zero would mean no limit at all to the transport; never let a bad value do that.
-    if (!std::isfinite(seconds) || seconds < 0.001) {
-        return std::chrono::milliseconds{1};
-    }
-    return std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
-}
 
 // The answer must come from the page itself: still https, and the very host that was asked,
 // compared as text. A redirect elsewhere could hand the parser anybody's page.
@@ -44,8 +34,8 @@ std::expected<RadioTrack, FetchError> RadioClient::fetchTrack(double limitSecond
     const std::string pageURL = settings.pageURL(m_station);
     const HttpRequest request{
         .url = pageURL,
-        .idleTimeout = toMilliseconds(std::min(limitSeconds, maxIdleSeconds)),
-        .totalTimeout = toMilliseconds(limitSeconds),
+        .idleTimeout = transferLimit(std::min(limitSeconds, maxIdleSeconds)),
+        .totalTimeout = transferLimit(limitSeconds),
         .maxBodyBytes = std::nullopt,
     };
 
