@@ -1,5 +1,6 @@
 #include "HtmlText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -121,10 +122,11 @@ struct Matcher {
     icu::RegexMatcher* operator->() const { return matcher.get(); }
 };
 
-// A matcher that searches `text` in place (the caller keeps it alive) under the work bound; empty
-// when the pattern does not compile. The backtrack stack keeps ICU's default cap of 8 MB.
+// A matcher that searches `text` in place (the caller keeps it alive) under a work bound of
+// `units`; empty when the pattern does not compile. The backtrack stack keeps ICU's default cap
+// of 8 MB.
 Matcher boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
-                       const icu::UnicodeString& text)
+                       const icu::UnicodeString& text, int32_t units = matchWorkLimit)
 {
     Matcher bounded{compiledPattern(pattern, flags), nullptr};
     if (!bounded.pattern) {
@@ -135,11 +137,18 @@ Matcher boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
     if (U_FAILURE(status)) {
         return bounded;
     }
-    matcher->setTimeLimit(matchWorkLimit, status);
+    matcher->setTimeLimit(units, status);
     if (U_SUCCESS(status)) {
         bounded.matcher = std::move(matcher);
     }
     return bounded;
+}
+
+// ICU reports each unit of work a match has done so far; the last report is what it used.
+UBool U_CALLCONV recordUnits(const void* usedUnits, int32_t units)
+{
+    *static_cast<int32_t*>(const_cast<void*>(usedUnits)) = units;
+    return true;
 }
 
 // True at the next match, false when there is none; nothing when the search ran over its work
@@ -160,15 +169,19 @@ Range matchedRange(const icu::RegexMatcher& matcher)
     return {matcher.start(status), matcher.end(status)};
 }
 
-std::optional<Range> firstMatch(const icu::UnicodeString& pattern, uint32_t flags,
-                                const icu::UnicodeString& text)
+// A pattern that does not compile finds nothing.
+std::expected<std::optional<Range>, SearchBrokeOff>
+firstMatch(const icu::UnicodeString& pattern, uint32_t flags, const icu::UnicodeString& text)
 {
     const auto matcher = boundedMatcher(pattern, flags, text);
     if (!matcher) {
         return std::nullopt;
     }
     const auto found = findNext(*matcher);
-    if (!found || !*found) {
+    if (!found) {
+        return std::unexpected(SearchBrokeOff{});
+    }
+    if (!*found) {
         return std::nullopt;
     }
     return matchedRange(*matcher);
@@ -385,15 +398,46 @@ std::optional<Range> firstOccurrence(const icu::UnicodeString& needle,
     return Range{start, start + needle.length()};
 }
 
-std::optional<Range> firstMatchRange(const icu::UnicodeString& pattern,
-                                     const icu::UnicodeString& text)
+std::expected<std::optional<Range>, SearchBrokeOff>
+firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text)
 {
     return firstMatch(pattern, plainFlags, text);
 }
 
+WorkBudget::WorkBudget()
+    : unitsLeft(matchWorkLimit)
+{
+}
+
+std::expected<std::optional<Range>, SearchBrokeOff>
+firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text,
+                WorkBudget& budget)
+{
+    if (budget.unitsLeft <= 0) {
+        return std::unexpected(SearchBrokeOff{});
+    }
+    const auto matcher = boundedMatcher(pattern, plainFlags, text, budget.unitsLeft);
+    if (!matcher) {
+        return std::nullopt;
+    }
+    int32_t usedUnits = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    matcher->setMatchCallback(&recordUnits, &usedUnits, status);
+    const auto found = U_SUCCESS(status) ? findNext(*matcher) : std::nullopt;
+    budget.unitsLeft -= std::max(usedUnits, int32_t{1});
+    if (!found) {
+        return std::unexpected(SearchBrokeOff{});
+    }
+    if (!*found) {
+        return std::nullopt;
+    }
+    return matchedRange(*matcher);
+}
+
 bool matchesPattern(const icu::UnicodeString& pattern, const icu::UnicodeString& text)
 {
-    return firstMatch(pattern, plainFlags, text).has_value();
+    const auto match = firstMatch(pattern, plainFlags, text);
+    return match && match->has_value();
 }
 
 std::optional<icu::UnicodeString> replacingMatches(const icu::UnicodeString& pattern,

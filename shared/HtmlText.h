@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@
 //
 // Every match runs under a work bound far above what a real page needs. A match that exceeds it
 // counts as no match (and the operations that rewrite text give nothing), so a hostile or broken
-// page fails to parse instead of keeping a refresh busy for hours.
+// page fails to parse instead of keeping a refresh busy for hours. firstMatchRange alone reports
+// such a search apart, since its callers may take "no match" as an answer of its own.
 namespace HtmlText {
 
 inline constexpr int32_t maxTrackFieldLength = 220;
@@ -34,10 +36,24 @@ std::optional<icu::UnicodeString> firstCapture(const icu::UnicodeString& pattern
 std::optional<Range> firstOccurrence(const icu::UnicodeString& needle,
                                      const icu::UnicodeString& text);
 
+struct SearchBrokeOff {};
+
 // Plain mode (no options; inline flags only) for the three operations below.
-std::optional<Range> firstMatchRange(const icu::UnicodeString& pattern,
-                                     const icu::UnicodeString& text);
+std::expected<std::optional<Range>, SearchBrokeOff>
+firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text);
 bool matchesPattern(const icu::UnicodeString& pattern, const icu::UnicodeString& text);
+
+// The work bound of one search, shared by a series of searches whose number the page decides:
+// together they do no more work than a single search may, and each costs at least one unit.
+struct WorkBudget {
+    WorkBudget();
+    int32_t unitsLeft;
+};
+
+// firstMatchRange drawing on a shared budget; it breaks off once the budget is spent.
+std::expected<std::optional<Range>, SearchBrokeOff>
+firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text,
+                WorkBudget& budget);
 // Every non-overlapping match, left to right, replaced by the replacement text taken literally.
 // Nothing when the matching ran over its work bound.
 std::optional<icu::UnicodeString> replacingMatches(const icu::UnicodeString& pattern,

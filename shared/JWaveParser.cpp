@@ -16,34 +16,44 @@ struct BlockParts {
 // Searched over the whole page, the tag pattern tries every tag on its way, and a page carries tens
 // of kilobytes of head, scripts and navigation before the block: that walk alone took longer than
 // the rest of the parse. Every match holds the id's value, and nothing in it can be a ">" except
-// its last character. So each appearance of the value is tried only within the stretch from the
-// last ">" before it to the first ">" after it, in page order; the first stretch that holds a
-// match holds the page's first match. Appearances are found by their "_", which has no other case
-// form, so the scan compares plain characters until it meets one.
+// its last character, so a match lies within the stretch from the last ">" before an appearance
+// of the value to the first ">" after it. So each appearance is tried only within its stretch, in
+// page order; the first stretch that holds a match holds the page's first match. All these tries
+// share one search's work bound, however many stretches a page has. The pattern is the
+// extraction-mode one with its inline flags, so that a try that broke off is told apart from one
+// that found nothing. Appearances are found by their "_", which has no other case form, so the
+// scan compares plain characters until it meets one.
 std::optional<icu::UnicodeString> nowPlayingTag(const icu::UnicodeString& page)
 {
-    int32_t searchFrom = 0;
-    while (searchFrom < page.length()) {
-        const std::optional<HtmlText::Range> appearance =
+    const icu::UnicodeString tagPattern =
+        uR"((?is)(<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))";
+    HtmlText::WorkBudget budget;
+    for (int32_t searchFrom = 0;;) {
+        const auto appearance =
             HtmlText::firstMatchRange(u"_(?i)nowplaying", page.tempSubString(searchFrom));
-        if (!appearance) {
+        if (!appearance || !*appearance) {
             return std::nullopt;
         }
-        const int32_t underscore = searchFrom + appearance->start;
+        const int32_t underscore = searchFrom + (*appearance)->start;
+        const int32_t tagEnd = page.indexOf(u'>', underscore);
+        if (tagEnd < 0) {
+            // Without a ">" to close it, no tag can hold this appearance or any later one.
+            return std::nullopt;
+        }
         const int32_t stretchStart = page.lastIndexOf(u'>', 0, underscore) + 1;
-        const int32_t nextTagEnd = page.indexOf(u'>', underscore);
-        const int32_t stretchEnd = nextTagEnd < 0 ? page.length() : nextTagEnd + 1;
         if (page.indexOf(u'<', stretchStart, underscore - stretchStart) >= 0) {
-            std::optional<icu::UnicodeString> tag =
-                HtmlText::firstCapture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
-                                       page.tempSubString(stretchStart, stretchEnd - stretchStart));
-            if (tag) {
-                return tag;
+            const icu::UnicodeString stretch =
+                page.tempSubString(stretchStart, tagEnd + 1 - stretchStart);
+            const auto tag = HtmlText::firstMatchRange(tagPattern, stretch, budget);
+            if (!tag) {
+                return std::nullopt;
+            }
+            if (*tag) {
+                return icu::UnicodeString(stretch, (*tag)->start, (*tag)->end - (*tag)->start);
             }
         }
-        searchFrom = stretchEnd;
+        searchFrom = tagEnd + 1;
     }
-    return std::nullopt;
 }
 
 std::optional<icu::UnicodeString> nowPlayingBlock(const icu::UnicodeString& page)
@@ -57,10 +67,14 @@ std::optional<icu::UnicodeString> nowPlayingBlock(const icu::UnicodeString& page
         return std::nullopt;
     }
     const icu::UnicodeString rest = page.tempSubString(tagRange->end);
-    const std::optional<HtmlText::Range> nextBlock =
+    const auto nextBlock =
         HtmlText::firstMatchRange(uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)", rest);
+    if (!nextBlock) {
+        // Where the block ends is unknown, and running on would read the next block's song.
+        return std::nullopt;
+    }
     const icu::UnicodeString block =
-        rest.tempSubString(0, nextBlock ? nextBlock->start : rest.length());
+        rest.tempSubString(0, *nextBlock ? (*nextBlock)->start : rest.length());
     return HtmlText::leadingCharacters(block, maxBlockLength);
 }
 
@@ -88,15 +102,12 @@ icu::UnicodeString figurePattern(std::string_view coverImageHost)
            host + uR"(/image/[A-Fa-f0-9]{40})\s*\))";
 }
 
-using CoverResult = std::expected<std::optional<std::string>, RadioSource::Failure>;
-
-// A missing or refused cover is a track without one. Only a comment scan that ran over its work
-// bound fails: such a page is not read any further.
-CoverResult coverURL(const icu::UnicodeString& head, std::string_view coverImageHost)
+// A missing, refused or unreadable cover is a track without one.
+std::optional<std::string> coverURL(const icu::UnicodeString& head, std::string_view coverImageHost)
 {
     const std::optional<icu::UnicodeString> uncommented = HtmlText::removingComments(head);
     if (!uncommented) {
-        return std::unexpected(RadioSource::Failure::format());
+        return std::nullopt;
     }
     const std::optional<icu::UnicodeString> captured =
         HtmlText::firstCapture(figurePattern(coverImageHost), *uncommented);
@@ -148,14 +159,10 @@ ParseResult parseJWave(const icu::UnicodeString& page, std::string_view coverIma
         return std::unexpected(RadioSource::Failure::format());
     }
 
-    CoverResult cover = coverURL(parts->head, coverImageHost);
-    if (!cover) {
-        return std::unexpected(cover.error());
-    }
     return RadioTrack{
         .title = HtmlText::toUtf8(*title),
         .artist = HtmlText::toUtf8(*artist),
         .airedAt = HtmlText::toUtf8(*time),
-        .artworkURL = std::move(*cover),
+        .artworkURL = coverURL(parts->head, coverImageHost),
     };
 }

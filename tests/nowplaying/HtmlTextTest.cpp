@@ -252,10 +252,15 @@ TEST(HtmlTextPlainMode, RangesAreUtf16PositionsInTheSearchedText)
     using HtmlText::Range;
     const icu::UnicodeString text = u("😀<div id='block_x'>曲");
 
-    EXPECT_EQ(HtmlText::firstMatchRange(u("<div[^>]*>"), text), (Range{2, 20}));
-    EXPECT_EQ(HtmlText::firstMatchRange(u("(?i)<DIV"), text), (Range{2, 6}));
-    EXPECT_EQ(HtmlText::firstMatchRange(u("<DIV"), text), std::nullopt);
-    EXPECT_EQ(HtmlText::firstMatchRange(u("(<div"), text), std::nullopt);
+    const auto found = [&](const char* pattern) {
+        const auto match = HtmlText::firstMatchRange(u(pattern), text);
+        EXPECT_TRUE(match) << pattern;
+        return match.value_or(std::nullopt);
+    };
+    EXPECT_EQ(found("<div[^>]*>"), (Range{2, 20}));
+    EXPECT_EQ(found("(?i)<DIV"), (Range{2, 6}));
+    EXPECT_EQ(found("<DIV"), std::nullopt);
+    EXPECT_EQ(found("(<div"), std::nullopt);
 
     EXPECT_EQ(HtmlText::firstOccurrence(u("曲"), text), (Range{20, 21}));
     EXPECT_EQ(HtmlText::firstOccurrence(u("id='block_x'"), text), (Range{7, 19}));
@@ -302,15 +307,34 @@ TEST(HtmlTextWorkBound, RunawayMatchingCountsAsNoMatch)
     EXPECT_EQ(HtmlText::firstCapture(u(R"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))"),
                                      unclosedTags),
               std::nullopt);
-    EXPECT_EQ(HtmlText::firstMatchRange(
-                  u(R"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)"), unclosedTags),
-              std::nullopt);
+    // The one search whose "no match" can be an answer says that it broke off.
+    EXPECT_FALSE(HtmlText::firstMatchRange(
+        u(R"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)"), unclosedTags));
     EXPECT_FALSE(HtmlText::matchesPattern(u("(?s)<a.*x"), unclosedTags));
     // One saved state per repetition: this overflows the backtrack stack rather than the time.
     EXPECT_FALSE(HtmlText::matchesPattern(u("^(a|<)*b$"), unclosedTags));
     EXPECT_EQ(HtmlText::plainText(unclosedTags), std::nullopt);
     EXPECT_EQ(HtmlText::removingComments(unclosedComments), std::nullopt);
     EXPECT_EQ(HtmlText::replacingMatches(u("<[^>]*>"), unclosedTags, {}), std::nullopt);
+}
+
+TEST(HtmlTextWorkBound, SharedBudgetBoundsASeriesOfSearches)
+{
+    // However cheap, each search draws on the budget, so a page cannot make the series endless.
+    HtmlText::WorkBudget budget;
+    const icu::UnicodeString tag = u("<div id='x'>");
+    int searches = 0;
+    while (HtmlText::firstMatchRange(u("id"), tag, budget)) {
+        ASSERT_LT(++searches, 100'000);
+    }
+    EXPECT_GT(searches, 1);
+
+    // A runaway search spends the budget, and the next search breaks off at once.
+    HtmlText::WorkBudget shared;
+    const icu::UnicodeString unclosedTags = runaway("<a");
+    EXPECT_FALSE(HtmlText::firstMatchRange(
+        u(R"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)"), unclosedTags, shared));
+    EXPECT_FALSE(HtmlText::firstMatchRange(u("id"), tag, shared));
 }
 
 TEST(HtmlTextWorkBound, LeavesLargeOrdinaryPagesAlone)

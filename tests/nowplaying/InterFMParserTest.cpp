@@ -148,6 +148,6 @@ TEST(InterFMParser, GivesUpOnPagesThatMakeThePatternsRunAway)
     for (const StationPages::RunawayPage& runaway :
          StationPages::runawayPages(RadioStation::interFM)) {
         SCOPED_TRACE(runaway.name);
-        EXPECT_EQ(parse(runaway.page), formatFailure);
+        EXPECT_EQ(parse(runaway.page), runaway.expected);
     }
 }

@@ -213,6 +213,6 @@ TEST(JWaveParser, GivesUpOnPagesThatMakeThePatternsRunAway)
     for (const StationPages::RunawayPage& runaway :
          StationPages::runawayPages(RadioStation::jWave)) {
         SCOPED_TRACE(runaway.name);
-        EXPECT_EQ(parse(runaway.page), formatFailure);
+        EXPECT_EQ(parse(runaway.page), runaway.expected);
     }
 }

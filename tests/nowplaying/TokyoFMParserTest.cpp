@@ -136,6 +136,6 @@ TEST(TokyoFMParser, GivesUpOnPagesThatMakeThePatternsRunAway)
     for (const StationPages::RunawayPage& runaway :
          StationPages::runawayPages(RadioStation::tokyoFM)) {
         SCOPED_TRACE(runaway.name);
-        EXPECT_EQ(parse(runaway.page), formatFailure);
+        EXPECT_EQ(parse(runaway.page), runaway.expected);
     }
 }

@@ -77,6 +77,8 @@ inline void expectParses(ParseResult (*parse)(const std::string& page),
 struct RunawayPage {
     const char* name;
     std::string page;
+    // Only a runaway cover search leaves the song readable, without its cover.
+    ParseResult expected = formatFailure;
 };
 
 // `unit` repeated to about `size` bytes, between `before` and `after`.
@@ -111,7 +113,15 @@ inline std::vector<RunawayPage> runawayPages(RadioStation station)
              repeated("<div id='block_nowplaying'>", "<!--",
                       "<div class='song_info'><h4>T</h4><p class='txt_artist'>A</p>"
                       "<p class='time'>9:05</p></div></div>",
-                      20'000)},
+                      20'000),
+             track("T", "A", "9:05")},
+            {"unclosed tags between the song and the next block",
+             repeated("<div id='block_nowplaying'><div class='song_info'><h4>Real</h4>", "<a ",
+                      "><div id='block_next'><p class='txt_artist'>Next</p>"
+                      "<p class='time'>10:00</p></div>",
+                      15'000)},
+            {"many stretches that each hold a costly tag",
+             times(times("<a ", 1500) + "id='block_nowplayinx' _nowplaying>", 200)},
         };
     case RadioStation::tokyoFM:
         return {
