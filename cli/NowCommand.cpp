@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "CurlTransport.h"
+#include "EmptyDefaultsStore.h"
 #include "JsonOutput.h"
 #include "RadioClient.h"
 #include "SqliteDefaultsStore.h"
@@ -106,16 +107,17 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     if (!settings) {
         return exitUsage;
     }
+    // The cache only helps; without a store the reading still comes.
     auto store =
         SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
+    EmptyDefaultsStore noStore;
     if (!store) {
-        err << "pomi: " << store.error() << '\n';
-        return exitFailure;
+        err << "pomi: " << store.error() << "; reading without the cache\n";
     }
     CurlTransport transport(CurlTransportOptions::fromEnvironment(environment));
     const RadioServices services{.settings = *settings,
                                  .transport = transport,
-                                 .defaults = **store,
+                                 .defaults = store ? static_cast<DefaultsStore&>(**store) : noStore,
                                  .environment = environment};
 
     const RadioReading reading =

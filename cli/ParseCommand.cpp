@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <expected>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -97,8 +98,10 @@ int runParseCommand(std::span<const std::string> arguments, std::istream& in, st
 
     std::optional<std::string> page;
     if (parsed->file) {
+        // A folder opens as a stream that reads as empty; it is no page.
+        std::error_code error;
         std::ifstream file(*parsed->file, std::ios::binary);
-        if (file) {
+        if (file && !std::filesystem::is_directory(*parsed->file, error)) {
             page = readAll(file);
         }
     } else {

@@ -136,6 +136,9 @@ TEST_F(CliTest, UnreadableFileAndBadHostSettingStopWithAMessage)
     Outcome result = run({"parse", "jWave", (home.path() / "missing.html").string()});
     EXPECT_EQ(result.code, 2);
     EXPECT_THAT(result.err, HasSubstr("missing.html"));
+    result = run({"parse", "jWave", home.path().string()});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_THAT(result.err, HasSubstr("cannot read"));
 
     variables["POMIRADIO_COVER_HOST"] = "covers.test:444";
     for (const char* command : {"parse", "now"}) {
@@ -162,6 +165,15 @@ TEST_F(CliTest, NowInDemoModeNeedsNoNetwork)
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out, "J-WAVE  81.3 FM  [DEMO]\nシティライト\nサンプルアーティスト\n"
                           "14:38 放送 (JST)\n表示サンプル • 実際の放送ではありません\n");
+
+    // A store that cannot be opened costs the cache, not the reading.
+    const std::filesystem::path notAFolder = home.path() / "file";
+    std::ofstream(notAFolder) << "x";
+    variables["XDG_CONFIG_HOME"] = notAFolder.string();
+    result = run({"now", "--json"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.out, HasSubstr("\"status\":\"demo\""));
+    EXPECT_THAT(result.err, HasSubstr("reading without the cache"));
 }
 
 TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
