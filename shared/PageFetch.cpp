@@ -12,6 +12,11 @@ using RadioSource::Failure;
 
 constexpr double maxIdleSeconds = 12;
 
+// A real station page is a few hundred kilobytes, and pages of many megabytes already fail on the
+// parsers' work bound. The cap keeps a broken or hostile server (or a compressed body that
+// unpacks without end) from filling memory first.
+constexpr std::size_t maxPageBytes = 16'000'000;
+
 // The answer must come from the page itself: still https, and the very host that was asked,
 // compared as text. A redirect elsewhere could hand the parser anybody's page.
 bool isFromPage(const std::string& finalURL, const std::string& pageURL)
@@ -36,7 +41,7 @@ std::expected<RadioTrack, FetchError> RadioClient::fetchTrack(double limitSecond
         .url = pageURL,
         .idleTimeout = transferLimit(std::min(limitSeconds, maxIdleSeconds)),
         .totalTimeout = transferLimit(limitSeconds),
-        .maxBodyBytes = std::nullopt,
+        .maxBodyBytes = maxPageBytes,
     };
 
     std::expected<HttpResponse, TransportError> response =

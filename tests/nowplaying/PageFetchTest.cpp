@@ -238,7 +238,7 @@ TEST(PageFetch, LimitsFollowTheCallersTime)
         EXPECT_EQ(requests[0].url, "https://radio.test/");
         EXPECT_EQ(requests[0].idleTimeout, row.idle);
         EXPECT_EQ(requests[0].totalTimeout, row.whole);
-        EXPECT_EQ(requests[0].maxBodyBytes, std::nullopt);
+        EXPECT_EQ(requests[0].maxBodyBytes, 16'000'000u);
     }
 }
 
