@@ -98,21 +98,25 @@ TransportError failure(CURLcode code)
     return {static_cast<int>(code), describe(code)};
 }
 
+// Without spaces and tabs at either end.
+std::string_view withoutBlanks(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 // The media type alone: "text/html; charset=UTF-8" gives "text/html".
 std::string mediaType(const char* contentType)
 {
     if (contentType == nullptr) {
         return {};
     }
-    std::string_view type(contentType);
-    type = type.substr(0, type.find(';'));
-    constexpr std::string_view blanks = " \t";
-    const std::size_t first = type.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const std::size_t last = type.find_last_not_of(blanks);
-    return std::string(type.substr(first, last - first + 1));
+    const std::string_view type(contentType);
+    return std::string(withoutBlanks(type.substr(0, type.find(';'))));
 }
 
 // The state one transfer's callbacks share.
@@ -284,12 +288,10 @@ std::vector<std::string> splitEntries(std::string_view text)
     std::vector<std::string> entries;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
-        std::string_view entry = text.substr(0, comma);
+        const std::string_view entry = withoutBlanks(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-        const std::size_t first = entry.find_first_not_of(" \t");
-        if (first != std::string_view::npos) {
-            const std::size_t last = entry.find_last_not_of(" \t");
-            entries.emplace_back(entry.substr(first, last - first + 1));
+        if (!entry.empty()) {
+            entries.emplace_back(entry);
         }
     }
     return entries;
