@@ -1,0 +1,40 @@
+#include "RefreshSchedule.h"
+
+#include <algorithm>
+
+namespace RefreshSchedule {
+
+namespace {
+
+constexpr std::chrono::seconds basePeriod{90};
+constexpr std::chrono::seconds longestPeriod{1440};
+
+} // namespace
+
+std::chrono::seconds loopDelay(std::int64_t failures)
+{
+    if (failures <= 0) {
+        return basePeriod;
+    }
+    // Past 4 doublings the cap has been reached; stopping there also keeps the shift in range.
+    const std::int64_t doublings = std::min<std::int64_t>(failures, maxFailures);
+    return std::min(basePeriod * (std::int64_t{1} << doublings), longestPeriod);
+}
+
+std::int64_t failuresAfter(std::int64_t failures, RadioStatus status)
+{
+    if (status == RadioStatus::lastKnown || status == RadioStatus::unavailable) {
+        return std::min(failures + 1, maxFailures);
+    }
+    return 0;
+}
+
+bool cooldownPassed(std::optional<RadioTime> lastAttempt, RadioTime now)
+{
+    if (!lastAttempt) {
+        return true;
+    }
+    return now - *lastAttempt >= cooldown;
+}
+
+} // namespace RefreshSchedule
