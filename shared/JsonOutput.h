@@ -7,7 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-// The command's machine-readable lines, keys in the order a person reads them.
+// The commands' machine-readable lines (pomi, pomiRadioWidget), keys in the order a person
+// reads them.
 nlohmann::ordered_json trackJson(const RadioTrack& track);
 nlohmann::ordered_json failureJson(const RadioSource::Failure& failure);
 nlohmann::ordered_json readingJson(RadioStation station, const RadioReading& reading);
