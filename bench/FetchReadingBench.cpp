@@ -13,7 +13,8 @@ namespace {
 struct LoopbackStation {
     RadioSettings settings = RadioSettings::builtIn();
     HttpsTestServer server{{settings.jWaveHost, settings.coverImageHost}};
-    CurlTransport transport{server.transportOptions()};
+    std::shared_ptr<CurlTransport> transport =
+        std::make_shared<CurlTransport>(server.transportOptions());
     std::string page = readFixture("jWave-page.html");
     Bytes cover = makeTestJpeg(640, 640);
 
@@ -35,17 +36,18 @@ struct LoopbackStation {
 void runFetchReading(benchmark::State& state, bool warmCache)
 {
     LoopbackStation station;
-    MemoryDefaultsStore store;
-    const RadioServices services{
-        .settings = station.settings, .transport = station.transport, .defaults = store};
-    const RadioClient client(RadioStation::jWave, false, services);
+    const auto store = std::make_shared<MemoryDefaultsStore>();
+    const RadioClient client(
+        RadioStation::jWave, false,
+        std::make_shared<const RadioServices>(RadioServices{
+            .settings = station.settings, .transport = station.transport, .defaults = store}));
     if (warmCache) {
         client.fetchReading();
     }
     for (auto _ : state) {
         if (!warmCache) {
             state.PauseTiming();
-            store.setData(RadioClient::cacheKey(RadioStation::jWave), {});
+            store->setData(RadioClient::cacheKey(RadioStation::jWave), {});
             state.ResumeTiming();
         }
         const RadioReading reading = client.fetchReading();

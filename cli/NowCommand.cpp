@@ -108,17 +108,21 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
         return exitUsage;
     }
     // The cache only helps; without a store the reading still comes.
-    auto store =
+    auto opened =
         SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
-    EmptyDefaultsStore noStore;
-    if (!store) {
-        err << "pomi: " << store.error() << "; reading without the cache\n";
+    std::shared_ptr<DefaultsStore> store;
+    if (opened) {
+        store = std::move(*opened);
+    } else {
+        err << "pomi: " << opened.error() << "; reading without the cache\n";
+        store = std::make_shared<EmptyDefaultsStore>();
     }
-    CurlTransport transport(CurlTransportOptions::fromEnvironment(environment));
-    const RadioServices services{.settings = *settings,
-                                 .transport = transport,
-                                 .defaults = store ? static_cast<DefaultsStore&>(**store) : noStore,
-                                 .environment = environment};
+    const auto services = std::make_shared<const RadioServices>(RadioServices{
+        .settings = *settings,
+        .transport =
+            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
+        .defaults = std::move(store),
+        .environment = environment});
 
     const RadioReading reading =
         RadioClient(parsed->station, parsed->widget, services).fetchReading();

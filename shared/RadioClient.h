@@ -1,50 +1,27 @@
 #pragma once
 
-#include "DefaultsStore.h"
-#include "Environment.h"
 #include "FetchError.h"
-#include "HttpTransport.h"
 #include "RadioReading.h"
-#include "RadioSettings.h"
+#include "RadioServices.h"
 #include "RadioStation.h"
 #include "RadioTrack.h"
 
 #include <expected>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 
-// What a reading needs from the outside world, passed in so that tests can replace each part.
-struct RadioServices {
-    const RadioSettings& settings;
-    HttpTransport& transport;
-    // The program's own store: it holds the reading cache.
-    DefaultsStore& defaults;
-    std::function<RadioTime()> now = [] { return std::chrono::system_clock::now(); };
-    // Read on every run for POMIRADIO_DEMO.
-    Environment environment = processEnvironment();
-};
-
-// Answers what is on one station now. A small copyable value; the services outlive it.
+// Answers what is on one station now. A small copyable value; every copy shares the services.
 class RadioClient {
 public:
-    // The reading cache entry of a station: the last track a successful fetch produced.
-    struct Cache {
-        RadioTrack track;
-        RadioTime timestamp;
-        std::optional<Bytes> artwork;
+    // The reading cache entry of a station (RadioClientCache.h).
+    struct Cache;
 
-        bool operator==(const Cache&) const = default;
-
-        // Compact JSON with "/" written as "\/"; nothing when the entry cannot be encoded.
-        std::optional<std::string> encode() const;
-        // Nothing for anything but a well-formed entry document.
-        static std::optional<Cache> decode(std::string_view json);
-    };
-
-    RadioClient(RadioStation station, bool widgetRequest, const RadioServices& services);
+    // Throws std::invalid_argument when services, its transport or its store is missing.
+    RadioClient(RadioStation station, bool widgetRequest,
+                std::shared_ptr<const RadioServices> services);
 
     RadioStation station() const { return m_station; }
 
@@ -70,5 +47,5 @@ public:
 private:
     RadioStation m_station;
     bool m_widgetRequest;
-    const RadioServices* m_services;
+    std::shared_ptr<const RadioServices> m_services;
 };

@@ -1,5 +1,6 @@
+#include "RadioClientCache.h"
+
 #include "Base64.h"
-#include "RadioClient.h"
 #include "RadioJson.h"
 
 #include <cmath>
@@ -110,43 +111,4 @@ std::optional<RadioClient::Cache> RadioClient::Cache::decode(std::string_view js
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
-}
-
-std::string_view RadioClient::cacheKey(RadioStation station)
-{
-    switch (station) {
-    case RadioStation::jWave:
-        // Older entries live under this key, so it keeps its station-less name.
-        return "last-radio-track.v1";
-    case RadioStation::tokyoFM:
-        return "last-radio-track.tokyoFM.v1";
-    case RadioStation::interFM:
-        return "last-radio-track.interFM.v1";
-    }
-    return "last-radio-track.v1";
-}
-
-std::optional<RadioReading> RadioClient::cachedReading(std::optional<std::string> detail) const
-{
-    std::optional<Bytes> stored = m_services->defaults.data(cacheKey(m_station));
-    if (!stored) {
-        return std::nullopt;
-    }
-    std::optional<Cache> entry = Cache::decode(
-        std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
-    if (!entry) {
-        return std::nullopt;
-    }
-    return RadioReading{std::move(entry->track), entry->timestamp, RadioStatus::lastKnown,
-                        std::move(detail), std::move(entry->artwork)};
-}
-
-void RadioClient::writeCache(const Cache& entry) const
-{
-    std::optional<std::string> encoded = entry.encode();
-    if (!encoded) {
-        return;
-    }
-    // A refused write leaves the earlier entry, which is as good as any fallback.
-    m_services->defaults.setData(cacheKey(m_station), Bytes(encoded->begin(), encoded->end()));
 }

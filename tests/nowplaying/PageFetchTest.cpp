@@ -90,11 +90,10 @@ protected:
     }
 
     HttpsTestServer m_server{{"radio.test", "other.radio.test", "RADIO.test"}};
-    CurlTransport m_transport{m_server.transportOptions()};
-    RadioSettings m_settings = testSettings();
-    MemoryDefaultsStore m_defaults;
-    RadioServices m_services{
-        .settings = m_settings, .transport = m_transport, .defaults = m_defaults};
+    std::shared_ptr<const RadioServices> m_services = std::make_shared<const RadioServices>(
+        RadioServices{.settings = testSettings(),
+                      .transport = std::make_shared<CurlTransport>(m_server.transportOptions()),
+                      .defaults = std::make_shared<MemoryDefaultsStore>()});
 
     std::mutex m_mutex;
     Handler m_root;
@@ -206,10 +205,11 @@ TEST_F(PageFetchTest, TransportFailurePassesThroughUnchanged)
 }
 
 struct FakeServices {
-    RadioSettings settings = testSettings();
-    FakeTransport transport;
-    MemoryDefaultsStore defaults;
-    RadioServices services{.settings = settings, .transport = transport, .defaults = defaults};
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<const RadioServices> services = std::make_shared<const RadioServices>(
+        RadioServices{.settings = testSettings(),
+                      .transport = transport,
+                      .defaults = std::make_shared<MemoryDefaultsStore>()});
 };
 
 TEST(PageFetch, LimitsFollowTheCallersTime)
@@ -227,13 +227,13 @@ TEST(PageFetch, LimitsFollowTheCallersTime)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.limitSeconds);
         FakeServices fake;
-        fake.transport.answer("https://radio.test/",
-                              okResponse("https://radio.test/", tokyoFMPage));
+        fake.transport->answer("https://radio.test/",
+                               okResponse("https://radio.test/", tokyoFMPage));
         const auto result = RadioClient(RadioStation::tokyoFM, false, fake.services)
                                 .fetchTrack(row.limitSeconds, {});
         EXPECT_TRUE(result) << describe(result);
 
-        const std::vector<HttpRequest> requests = fake.transport.requests();
+        const std::vector<HttpRequest> requests = fake.transport->requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].url, "https://radio.test/");
         EXPECT_EQ(requests[0].idleTimeout, row.idle);
@@ -284,7 +284,7 @@ TEST(PageFetch, ChecksTheAnswerBeforeParsing)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FakeServices fake;
-        fake.transport.answer(url, row.answer);
+        fake.transport->answer(url, row.answer);
         const auto result =
             RadioClient(RadioStation::tokyoFM, false, fake.services).fetchTrack(18, {});
         if (!row.error) {
@@ -301,12 +301,12 @@ TEST(PageFetch, HandsThePageToItsStationsParser)
 {
     FakeServices fake;
     const std::string url = "https://interfm.test/search";
-    fake.transport.answer(url, okResponse(url, R"(<ul class="music-search__music-list"> </ul>)"));
+    fake.transport->answer(url, okResponse(url, R"(<ul class="music-search__music-list"> </ul>)"));
 
     const auto result = RadioClient(RadioStation::interFM, false, fake.services).fetchTrack(18, {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), FetchError(Failure::noRecentTracks()));
-    EXPECT_EQ(fake.transport.requestCount(url), 1u);
+    EXPECT_EQ(fake.transport->requestCount(url), 1u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
+#include "RadioClientCache.h"
+
 #include "FakeTransport.h"
 #include "MemoryDefaultsStore.h"
-#include "RadioClient.h"
 #include "SqliteDefaultsStore.h"
 #include "TemporaryDirectory.h"
 
@@ -39,17 +40,15 @@ constexpr std::string_view knownEntryText =
 
 class RadioClientCacheTest : public testing::Test {
 protected:
-    RadioClient clientFor(RadioStation station, DefaultsStore& defaults)
+    RadioClient clientFor(RadioStation station, std::shared_ptr<DefaultsStore> defaults)
     {
-        m_services.push_back(
-            std::make_unique<RadioServices>(RadioServices{m_settings, m_transport, defaults}));
-        return RadioClient(station, false, *m_services.back());
+        return RadioClient(station, false,
+                           std::make_shared<const RadioServices>(RadioServices{
+                               RadioSettings::builtIn(), m_transport, std::move(defaults)}));
     }
 
-    RadioSettings m_settings = RadioSettings::builtIn();
-    FakeTransport m_transport;
-    MemoryDefaultsStore m_store;
-    std::vector<std::unique_ptr<RadioServices>> m_services;
+    std::shared_ptr<FakeTransport> m_transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<MemoryDefaultsStore> m_store = std::make_shared<MemoryDefaultsStore>();
 };
 
 TEST_F(RadioClientCacheTest, EncodesCompactJsonWithEscapedSlashes)
@@ -71,7 +70,7 @@ TEST_F(RadioClientCacheTest, EncodingInvalidUtf8GivesNothingAndWritesNothing)
     EXPECT_EQ(entry.encode(), std::nullopt);
 
     clientFor(RadioStation::interFM, m_store).writeCache(entry);
-    EXPECT_TRUE(m_store.values().empty());
+    EXPECT_TRUE(m_store->values().empty());
 }
 
 TEST_F(RadioClientCacheTest, DecodesHandWrittenDocuments)
@@ -182,18 +181,18 @@ TEST_F(RadioClientCacheTest, DamagedEntriesReadAsNothingAndStayInPlace)
     const std::string key(RadioClient::cacheKey(RadioStation::tokyoFM));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(m_store.setData(key, bytesOf(row.stored)));
+        ASSERT_TRUE(m_store->setData(key, bytesOf(row.stored)));
         EXPECT_EQ(client.cachedReading("detail"), std::nullopt);
-        EXPECT_EQ(m_store.data(key), bytesOf(row.stored));
+        EXPECT_EQ(m_store->data(key), bytesOf(row.stored));
     }
 }
 
 TEST_F(RadioClientCacheTest, TextValueUnderTheKeyReadsAsNothingAndStays)
 {
     const std::string key(RadioClient::cacheKey(RadioStation::interFM));
-    ASSERT_TRUE(m_store.setText(key, knownEntryText));
+    ASSERT_TRUE(m_store->setText(key, knownEntryText));
     EXPECT_EQ(clientFor(RadioStation::interFM, m_store).cachedReading(std::nullopt), std::nullopt);
-    EXPECT_EQ(m_store.text(key), knownEntryText);
+    EXPECT_EQ(m_store->text(key), knownEntryText);
 }
 
 TEST_F(RadioClientCacheTest, WrittenEntryReadsBackAsLastKnownWithTheGivenDetail)
@@ -209,7 +208,7 @@ TEST_F(RadioClientCacheTest, WrittenEntryReadsBackAsLastKnownWithTheGivenDetail)
               (RadioReading{entry.track, entry.timestamp, RadioStatus::lastKnown, std::nullopt,
                             entry.artwork}));
     // Stored as binary data holding the document itself.
-    EXPECT_EQ(m_store.data("last-radio-track.tokyoFM.v1"), bytesOf(knownEntryText));
+    EXPECT_EQ(m_store->data("last-radio-track.tokyoFM.v1"), bytesOf(knownEntryText));
     EXPECT_EQ(clientFor(RadioStation::interFM, m_store).cachedReading(std::nullopt), std::nullopt);
 }
 
@@ -220,7 +219,7 @@ TEST_F(RadioClientCacheTest, EachStationHasItsOwnKeyAndJWaveKeepsTheShortOne)
     EXPECT_EQ(RadioClient::cacheKey(RadioStation::interFM), "last-radio-track.interFM.v1");
 
     clientFor(RadioStation::jWave, m_store).writeCache(knownEntry());
-    const auto values = m_store.values();
+    const auto values = m_store->values();
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values.begin()->first, "last-radio-track.v1");
 }
@@ -232,14 +231,14 @@ TEST_F(RadioClientCacheTest, RefusedWriteLeavesTheEarlierEntry)
     const std::optional<RadioReading> before = client.cachedReading(std::nullopt);
     ASSERT_TRUE(before);
 
-    m_store.failWrites(true);
+    m_store->failWrites(true);
     RadioClient::Cache newer = knownEntry();
     newer.track.title = "次の曲";
     newer.timestamp += 2min;
     client.writeCache(newer);
 
     EXPECT_EQ(client.cachedReading(std::nullopt), before);
-    EXPECT_EQ(m_store.data("last-radio-track.v1"), bytesOf(knownEntryText));
+    EXPECT_EQ(m_store->data("last-radio-track.v1"), bytesOf(knownEntryText));
 }
 
 TEST_F(RadioClientCacheTest, EachProgramKeepsItsOwnCache)
@@ -256,8 +255,8 @@ TEST_F(RadioClientCacheTest, EachProgramKeepsItsOwnCache)
     ASSERT_TRUE(application) << application.error();
     ASSERT_TRUE(widget) << widget.error();
 
-    const RadioClient applicationClient = clientFor(RadioStation::jWave, **application);
-    const RadioClient widgetClient = clientFor(RadioStation::jWave, **widget);
+    const RadioClient applicationClient = clientFor(RadioStation::jWave, std::move(*application));
+    const RadioClient widgetClient = clientFor(RadioStation::jWave, std::move(*widget));
     applicationClient.writeCache(knownEntry());
     EXPECT_EQ(widgetClient.cachedReading(std::nullopt), std::nullopt);
     EXPECT_EQ(applicationClient.cachedReading(std::nullopt)->track, knownEntry().track);

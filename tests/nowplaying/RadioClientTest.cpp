@@ -37,46 +37,49 @@ protected:
                            .tokyoFMHost = "tokyo.radio.test",
                            .interFMHost = "inter.radio.test",
                            .coverImageHost = "covers.test"};
-    FakeTransport transport;
-    MemoryDefaultsStore store;
+    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
+    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
     RadioTime now = RadioTime{} + 1'000'000s;
     Variables environment;
-    RadioServices services{
-        .settings = settings,
-        .transport = transport,
-        .defaults = store,
-        .now = [this] { return now; },
-        .environment = environmentViewing(environment),
-    };
+    std::shared_ptr<const RadioServices> services =
+        std::make_shared<const RadioServices>(RadioServices{
+            .settings = settings,
+            .transport = transport,
+            .defaults = store,
+            .now = [this] { return now; },
+            .environment = environmentViewing(environment),
+        });
     Bytes coverJpeg = makeTestJpeg(600, 600);
 
     void servePage(const std::string& cover = coverURL)
     {
-        transport.answer(pageURL, okResponse(pageURL, jWavePage(cover)));
+        transport->answer(pageURL, okResponse(pageURL, jWavePage(cover)));
     }
 
     void serveCover(const std::string& url = coverURL)
     {
         HttpResponse response = okResponse(url, "", "image/jpeg");
         response.body = coverJpeg;
-        transport.answer(url, response);
+        transport->answer(url, response);
     }
 
-    void failPage(FakeTransport::Answer answer) { transport.answer(pageURL, std::move(answer)); }
+    void failPage(FakeTransport::Answer answer) { transport->answer(pageURL, std::move(answer)); }
 
     RadioReading fetch(bool widget = false, std::stop_token stop = {})
     {
         return RadioClient(RadioStation::jWave, widget, services).fetchReading(stop);
     }
 
-    // The same world with another store and transport.
-    RadioServices servicesWith(DefaultsStore& otherStore, HttpTransport& otherTransport)
+    // The same world with another store and transport->
+    std::shared_ptr<const RadioServices> servicesWith(std::shared_ptr<DefaultsStore> otherStore,
+                                                      std::shared_ptr<HttpTransport> otherTransport)
     {
-        return {.settings = settings,
-                .transport = otherTransport,
-                .defaults = otherStore,
-                .now = services.now,
-                .environment = services.environment};
+        return std::make_shared<const RadioServices>(
+            RadioServices{.settings = settings,
+                          .transport = std::move(otherTransport),
+                          .defaults = std::move(otherStore),
+                          .now = services->now,
+                          .environment = services->environment});
     }
 
     std::optional<RadioReading> cached()
@@ -93,8 +96,8 @@ TEST_F(RadioClientTest, DemoSwitchIsExactlyTheTextOne)
     for (RadioStation station : RadioStations::allCases) {
         EXPECT_EQ(RadioClient(station, true, services).fetchReading(), RadioReading::sample());
     }
-    EXPECT_TRUE(transport.requests().empty());
-    EXPECT_TRUE(store.values().empty());
+    EXPECT_TRUE(transport->requests().empty());
+    EXPECT_TRUE(store->values().empty());
 
     for (const char* value : {"true", "0", " 1", "1 ", ""}) {
         SCOPED_TRACE(value);
@@ -125,7 +128,31 @@ TEST_F(RadioClientTest, LiveReadingDownloadsTheCoverAndStoresTheEntry)
     EXPECT_EQ(entry->track, reading.track);
     EXPECT_EQ(entry->checkedAt, now);
     EXPECT_EQ(entry->artwork, reading.artwork);
-    EXPECT_TRUE(store.data("last-radio-track.v1"));
+    EXPECT_TRUE(store->data("last-radio-track.v1"));
+}
+
+TEST_F(RadioClientTest, ClientKeepsWhatItUsesAlive)
+{
+    // Built from a temporary bundle whose transport and store have no other owner: a client
+    // that only pointed at them would read freed memory here.
+    const RadioClient client = [this] {
+        auto ownTransport = std::make_shared<FakeTransport>();
+        ownTransport->answer(pageURL, okResponse(pageURL, jWavePage("")));
+        return RadioClient(RadioStation::jWave, false,
+                           std::make_shared<const RadioServices>(
+                               RadioServices{.settings = settings,
+                                             .transport = std::move(ownTransport),
+                                             .defaults = std::make_shared<MemoryDefaultsStore>()}));
+    }();
+    const RadioClient copy = client;
+    EXPECT_EQ(copy.fetchReading().status, RadioStatus::live);
+    EXPECT_EQ(client.cachedReading(std::nullopt)->status, RadioStatus::lastKnown);
+
+    EXPECT_THROW(RadioClient(RadioStation::jWave, false, nullptr), std::invalid_argument);
+    EXPECT_THROW(RadioClient(RadioStation::jWave, false,
+                             std::make_shared<const RadioServices>(RadioServices{
+                                 .settings = settings, .transport = transport, .defaults = {}})),
+                 std::invalid_argument);
 }
 
 TEST_F(RadioClientTest, UnchangedCoverIsReusedFromTheCache)
@@ -136,7 +163,7 @@ TEST_F(RadioClientTest, UnchangedCoverIsReusedFromTheCache)
     now += 90s;
     const RadioReading second = fetch();
 
-    EXPECT_EQ(transport.requestCount(coverURL), 1u);
+    EXPECT_EQ(transport->requestCount(coverURL), 1u);
     EXPECT_EQ(second.artwork, first.artwork);
     EXPECT_EQ(second.checkedAt, now);
 }
@@ -144,7 +171,7 @@ TEST_F(RadioClientTest, UnchangedCoverIsReusedFromTheCache)
 TEST_F(RadioClientTest, CoverIsDownloadedAgainWhenTheCacheHasNoBytesOrAnotherURL)
 {
     servePage();
-    transport.answer(coverURL, std::unexpected(TransportError{28, "timeout"}));
+    transport->answer(coverURL, std::unexpected(TransportError{28, "timeout"}));
     const RadioReading withoutCover = fetch();
     EXPECT_EQ(withoutCover.status, RadioStatus::live);
     EXPECT_EQ(withoutCover.artwork, std::nullopt);
@@ -152,12 +179,12 @@ TEST_F(RadioClientTest, CoverIsDownloadedAgainWhenTheCacheHasNoBytesOrAnotherURL
 
     serveCover();
     EXPECT_TRUE(fetch().artwork);
-    EXPECT_EQ(transport.requestCount(coverURL), 2u);
+    EXPECT_EQ(transport->requestCount(coverURL), 2u);
 
     servePage(otherCoverURL);
     serveCover(otherCoverURL);
     EXPECT_TRUE(fetch().artwork);
-    EXPECT_EQ(transport.requestCount(otherCoverURL), 1u);
+    EXPECT_EQ(transport->requestCount(otherCoverURL), 1u);
 }
 
 TEST_F(RadioClientTest, TrackWithoutCoverClearsTheCachedArtwork)
@@ -212,8 +239,8 @@ TEST_F(RadioClientTest, FailureFallsBackToTheCacheOrIsUnavailable)
         EXPECT_EQ(lastKnown.artwork, earlier.artwork);
         EXPECT_EQ(lastKnown.detail, row.detail);
 
-        MemoryDefaultsStore empty;
-        const RadioServices withoutCache = servicesWith(empty, transport);
+        const auto empty = std::make_shared<MemoryDefaultsStore>();
+        const auto withoutCache = servicesWith(empty, transport);
         const RadioReading unavailable =
             RadioClient(RadioStation::jWave, false, withoutCache).fetchReading();
         EXPECT_EQ(unavailable, (RadioReading{.track = std::nullopt,
@@ -221,17 +248,17 @@ TEST_F(RadioClientTest, FailureFallsBackToTheCacheOrIsUnavailable)
                                              .status = RadioStatus::unavailable,
                                              .detail = row.detail,
                                              .artwork = std::nullopt}));
-        EXPECT_TRUE(empty.values().empty());
+        EXPECT_TRUE(empty->values().empty());
     }
     EXPECT_EQ(cached()->checkedAt, earlierCheck); // failures never write
 }
 
 TEST_F(RadioClientTest, DamagedEntryCountsAsNone)
 {
-    store.setData("last-radio-track.v1", Bytes{'{', 'x'});
+    store->setData("last-radio-track.v1", Bytes{'{', 'x'});
     failPage(std::unexpected(TransportError{7, ""}));
     EXPECT_EQ(fetch().status, RadioStatus::unavailable);
-    EXPECT_EQ(store.data("last-radio-track.v1"), (Bytes{'{', 'x'}));
+    EXPECT_EQ(store->data("last-radio-track.v1"), (Bytes{'{', 'x'}));
 }
 
 TEST_F(RadioClientTest, CancelledAfterTheParseAnswersLiveButKeepsTheCache)
@@ -244,7 +271,7 @@ TEST_F(RadioClientTest, CancelledAfterTheParseAnswersLiveButKeepsTheCache)
     servePage();
     serveCover();
     std::stop_source stop;
-    transport.onRequest([&](const HttpRequest& request) {
+    transport->onRequest([&](const HttpRequest& request) {
         if (request.url == pageURL) {
             stop.request_stop();
         }
@@ -260,7 +287,7 @@ TEST_F(RadioClientTest, RefusedCacheWriteStillAnswersLive)
 {
     servePage();
     serveCover();
-    store.failWrites(true);
+    store->failWrites(true);
     const RadioReading reading = fetch();
     EXPECT_EQ(reading.status, RadioStatus::live);
     EXPECT_TRUE(reading.artwork);
@@ -282,13 +309,13 @@ TEST_F(RadioClientTest, WidgetRunsWaitLess)
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.widget ? "widget" : "application");
-        MemoryDefaultsStore empty;
-        FakeTransport counting;
-        counting.answer(pageURL, okResponse(pageURL, jWavePage(coverURL)));
-        const RadioServices fresh = servicesWith(empty, counting);
+        const auto empty = std::make_shared<MemoryDefaultsStore>();
+        const auto counting = std::make_shared<FakeTransport>();
+        counting->answer(pageURL, okResponse(pageURL, jWavePage(coverURL)));
+        const auto fresh = servicesWith(empty, counting);
         RadioClient(RadioStation::jWave, row.widget, fresh).fetchReading();
 
-        const std::vector<HttpRequest> requests = counting.requests();
+        const std::vector<HttpRequest> requests = counting->requests();
         ASSERT_EQ(requests.size(), 2u);
         EXPECT_EQ(requests[0].url, pageURL);
         EXPECT_EQ(requests[0].idleTimeout, row.pageIdle);
