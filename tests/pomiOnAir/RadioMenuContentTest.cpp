@@ -1,0 +1,193 @@
+#include "RadioMenuContent.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using RadioMenuContent::Action;
+using RadioMenuContent::Entry;
+using Kind = Entry::Kind;
+
+RadioReading liveReading(std::string title, std::string artist, std::string airedAt = "14:38")
+{
+    RadioReading reading;
+    reading.track = RadioTrack{std::move(title), std::move(artist), std::move(airedAt), {}};
+    reading.status = RadioStatus::live;
+    return reading;
+}
+
+std::string repeated(std::string_view piece, int count)
+{
+    std::string text;
+    for (int index = 0; index < count; ++index) {
+        text += piece;
+    }
+    return text;
+}
+
+const Entry* commandFor(const std::vector<Entry>& menu, Action action)
+{
+    for (const Entry& entry : menu) {
+        if (entry.kind == Kind::command && entry.action == action) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(RadioMenuContent, CutsTitleAndArtistAtTheirLimitsCountingGraphemes)
+{
+    // A family emoji is seven code points and one character; "が" written as か plus a combining
+    // mark is two code points and one character.
+    const std::string family = "👨‍👩‍👧";
+    const std::string ga = "か\u3099";
+
+    const struct {
+        const char* name;
+        std::string title;
+        std::string artist;
+        std::string shownTitle;
+        std::string shownArtist;
+    } rows[] = {
+        {"at the limits", repeated("a", 40), repeated("b", 38), repeated("a", 40),
+         repeated("b", 38)},
+        {"one past", repeated("a", 41), repeated("b", 39), repeated("a", 40) + "…",
+         repeated("b", 38) + "…"},
+        {"emoji at the limits", repeated(family, 40), repeated(family, 38), repeated(family, 40),
+         repeated(family, 38)},
+        {"emoji one past", repeated(family, 41), repeated(family, 39), repeated(family, 40) + "…",
+         repeated(family, 38) + "…"},
+        {"combining marks one past", repeated(ga, 41), repeated(ga, 39), repeated(ga, 40) + "…",
+         repeated(ga, 38) + "…"},
+        {"empty", "", "", "", ""},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto lines =
+            RadioMenuContent::summaryLines(liveReading(row.title, row.artist), RadioStation::jWave);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], row.shownTitle);
+        EXPECT_EQ(lines[1], row.shownArtist);
+    }
+}
+
+TEST(RadioMenuContent, SummaryLines)
+{
+    RadioReading unavailable;
+    unavailable.status = RadioStatus::unavailable;
+    unavailable.detail = "公式サイトから取得できません（HTTP 503）";
+    RadioReading lastKnown = liveReading("夜空", "ハルカ", "9:05");
+    lastKnown.status = RadioStatus::lastKnown;
+    lastKnown.detail = "応答を確認できませんでした";
+
+    const struct {
+        const char* name;
+        RadioReading reading;
+        RadioStation station;
+        std::vector<std::string> lines;
+    } rows[] = {
+        {"no track", unavailable, RadioStation::jWave, {"J-WAVE · 取得できません"}},
+        {"loading placeholder names the selected station",
+         RadioReading::loadingPlaceholder(),
+         RadioStation::interFM,
+         {"interfm · 更新中"}},
+        {"live",
+         liveReading("Song", "Artist"),
+         RadioStation::tokyoFM,
+         {"Song", "Artist", "TOKYO FM · 14:38 JST · 最新掲載曲"}},
+        {"aired time as stored, never the detail",
+         lastKnown,
+         RadioStation::interFM,
+         {"夜空", "ハルカ", "interfm · 9:05 JST · 前回取得"}},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RadioMenuContent::summaryLines(row.reading, row.station), row.lines);
+    }
+}
+
+TEST(RadioMenuContent, ItemsInOrder)
+{
+    const auto menu =
+        RadioMenuContent::entries(liveReading("Song", "Artist"), RadioStation::jWave, false, false);
+
+    std::vector<std::pair<Kind, std::string>> shape;
+    for (const Entry& entry : menu) {
+        shape.emplace_back(entry.kind, entry.text);
+    }
+    const std::vector<std::pair<Kind, std::string>> expected{
+        {Kind::summary, "Song"},
+        {Kind::summary, "Artist"},
+        {Kind::summary, "J-WAVE · 14:38 JST · 最新掲載曲"},
+        {Kind::separator, ""},
+        {Kind::command, "メイン画面を開く"},
+        {Kind::submenu, "選局"},
+        {Kind::command, "常駐カードを表示"},
+        {Kind::command, "更新"},
+        {Kind::command, "局の公式ページ"},
+        {Kind::separator, ""},
+        {Kind::command, "pomiOnAir を終了"},
+    };
+    EXPECT_EQ(shape, expected);
+    for (const Entry& entry : menu) {
+        SCOPED_TRACE(entry.text);
+        EXPECT_EQ(entry.enabled, entry.kind != Kind::summary);
+    }
+}
+
+TEST(RadioMenuContent, StationItemsCheckTheCurrentStation)
+{
+    for (RadioStation current : RadioStations::allCases) {
+        SCOPED_TRACE(std::string(rawValue(current)));
+        const auto menu =
+            RadioMenuContent::entries(RadioReading::loadingPlaceholder(), current, false, false);
+        const auto submenu = std::ranges::find_if(
+            menu, [](const Entry& entry) { return entry.kind == Kind::submenu; });
+        ASSERT_NE(submenu, menu.end());
+        ASSERT_EQ(submenu->items.size(), RadioStations::allCases.size());
+        for (std::size_t index = 0; index < submenu->items.size(); ++index) {
+            const Entry& item = submenu->items[index];
+            const RadioStation station = RadioStations::allCases[index];
+            EXPECT_EQ(item.text, displayName(station));
+            EXPECT_EQ(item.action, Action::selectStation);
+            EXPECT_EQ(item.station, station);
+            EXPECT_EQ(item.checked, station == current);
+            EXPECT_TRUE(item.enabled);
+        }
+    }
+}
+
+TEST(RadioMenuContent, RefreshDisabledOnlyWhileLoadingAndToggleFollowsTheCard)
+{
+    const struct {
+        bool shown;
+        bool isLoading;
+        const char* toggle;
+    } rows[] = {
+        {false, false, "常駐カードを表示"},
+        {true, false, "常駐カードを隠す"},
+        {false, true, "常駐カードを表示"},
+        {true, true, "常駐カードを隠す"},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "shown " << row.shown << " loading " << row.isLoading);
+        const auto menu = RadioMenuContent::entries(
+            RadioReading::loadingPlaceholder(), RadioStation::tokyoFM, row.shown, row.isLoading);
+        const Entry* refresh = commandFor(menu, Action::refresh);
+        const Entry* toggle = commandFor(menu, Action::toggleDesktopCard);
+        ASSERT_TRUE(refresh && toggle);
+        EXPECT_EQ(refresh->enabled, !row.isLoading);
+        EXPECT_EQ(toggle->text, row.toggle);
+        for (const Entry& entry : menu) {
+            if (entry.kind == Kind::command && entry.action != Action::refresh) {
+                EXPECT_TRUE(entry.enabled) << entry.text;
+            }
+        }
+    }
+}
