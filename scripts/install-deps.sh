@@ -7,6 +7,7 @@ packages=(
     libicu-dev libcurl4-openssl-dev libsqlite3-dev libvips-dev nlohmann-json3-dev libssl-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsystemd-dev
     qt6-base-dev
+    liburiparser-dev
 )
 
 missing=()

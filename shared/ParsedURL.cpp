@@ -1,63 +1,103 @@
 #include "ParsedURL.h"
 
-#include <memory>
-
-#include <curl/curl.h>
+#include <uriparser/Uri.h>
 
 namespace {
 
-struct UrlDeleter {
-    void operator()(CURLU* url) const noexcept { curl_url_cleanup(url); }
-};
+// Owns what uriparser allocates for one parse.
+class UriText {
+public:
+    UriText() = default;
+    UriText(const UriText&) = delete;
+    UriText& operator=(const UriText&) = delete;
 
-struct CurlStringDeleter {
-    void operator()(char* text) const noexcept { curl_free(text); }
-};
-
-// The part, or nothing when the URL lacks it.
-std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned int flags = 0)
-{
-    char* raw = nullptr;
-    if (curl_url_get(url, which, &raw, flags) != CURLUE_OK || raw == nullptr) {
-        return std::nullopt;
+    // A failed parse frees what it allocated itself.
+    ~UriText()
+    {
+        if (m_parsed) {
+            uriFreeUriMembersA(&m_uri);
+        }
     }
-    std::unique_ptr<char, CurlStringDeleter> owned(raw);
-    return std::string(owned.get());
+
+    bool parse(std::string_view text)
+    {
+        const char* errorPosition = nullptr;
+        m_parsed = uriParseSingleUriExA(&m_uri, text.data(), text.data() + text.size(),
+                                        &errorPosition) == URI_SUCCESS;
+        return m_parsed;
+    }
+
+    const UriUriA& uri() const { return m_uri; }
+
+private:
+    UriUriA m_uri{};
+    bool m_parsed = false;
+};
+
+bool present(const UriTextRangeA& range)
+{
+    return range.first != nullptr;
+}
+
+std::string_view textOf(const UriTextRangeA& range)
+{
+    return present(range) ? std::string_view(range.first, range.afterLast) : std::string_view();
+}
+
+std::string percentDecoded(std::string_view text)
+{
+    std::string decoded(text);
+    decoded.push_back('\0');
+    const char* end = uriUnescapeInPlaceExA(decoded.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+    decoded.resize(static_cast<std::size_t>(end - decoded.data()));
+    return decoded;
 }
 
 } // namespace
 
 std::optional<ParsedURL> parseURL(std::string_view text)
 {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    // The path is kept as written: "/a/../image/…" is not "/image/…".
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(),
-                             CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK) {
+    // uriparser takes the text by its bounds, so a NUL inside is a character it refuses, not an
+    // end that hides the rest.
+    UriText parsed;
+    if (text.empty() || !parsed.parse(text)) {
         return std::nullopt;
     }
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) {
+    const UriUriA& uri = parsed.uri();
+    if (!present(uri.scheme)) {
         return std::nullopt;
     }
-    ParsedURL parsed;
-    parsed.scheme = std::string(text.substr(0, colon));
-    parsed.host = part(url.get(), CURLUPART_HOST);
-    parsed.path = part(url.get(), CURLUPART_PATH, CURLU_URLDECODE).value_or("");
-    parsed.hasPort = part(url.get(), CURLUPART_PORT).has_value();
-    // curl drops empty parts ("…?", "…#", "//@host"); as written they are there all the same.
-    const std::size_t fragment = text.find('#');
-    const std::string_view beforeFragment = text.substr(0, fragment);
-    const std::size_t authorityStart = beforeFragment.find("//");
-    const std::string_view authority =
-        authorityStart == std::string_view::npos
-            ? std::string_view()
-            : beforeFragment.substr(authorityStart + 2,
-                                    beforeFragment.find_first_of("/?", authorityStart + 2) -
-                                        (authorityStart + 2));
-    parsed.hasUser = part(url.get(), CURLUPART_USER).has_value() ||
-                     authority.find('@') != std::string_view::npos;
-    parsed.hasPassword = part(url.get(), CURLUPART_PASSWORD).has_value();
-    parsed.hasQuery = beforeFragment.find('?') != std::string_view::npos;
-    parsed.hasFragment = fragment != std::string_view::npos;
-    return parsed;
+
+    // A valid URL splits at its delimiters without ambiguity: scheme ":", then "//" and the
+    // authority up to the first "/", "?" or "#", then the path up to "?" or "#".
+    const std::string_view scheme = textOf(uri.scheme);
+    std::string_view rest = text.substr(scheme.size() + 1);
+    ParsedURL result;
+    result.scheme = std::string(scheme);
+    if (rest.starts_with("//")) {
+        const std::size_t authorityEnd = rest.find_first_of("/?#", 2);
+        std::string_view authority = rest.substr(2, authorityEnd - 2);
+        rest =
+            authorityEnd == std::string_view::npos ? std::string_view() : rest.substr(authorityEnd);
+
+        if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+            result.hasUser = true;
+            result.hasPassword = authority.substr(0, at).find(':') != std::string_view::npos;
+            authority.remove_prefix(at + 1);
+        }
+        // An IP literal holds colons of its own; a port's colon comes after its "]".
+        const std::size_t hostEnd =
+            authority.starts_with('[') ? authority.find(']') + 1 : authority.find(':');
+        const std::string_view host = authority.substr(0, hostEnd);
+        result.hasPort = hostEnd < authority.size();
+        if (!host.empty()) {
+            result.host = std::string(host);
+        }
+    }
+    const std::size_t pathEnd = rest.find_first_of("?#");
+    result.path = percentDecoded(rest.substr(0, pathEnd));
+    const std::size_t fragment = rest.find('#');
+    result.hasQuery = rest.substr(0, fragment).find('?') != std::string_view::npos;
+    result.hasFragment = fragment != std::string_view::npos;
+    return result;
 }

@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
-// The parts of an absolute URL that the system's checks look at, as libcurl's URL parser reads
-// them. The scheme is the text as written (curl itself would report it in lower case).
+// The parts of an absolute URL that the system's checks look at, read as written: nothing is
+// repaired, decoded or normalised except the path's percent escapes.
 struct ParsedURL {
     std::string scheme;
+    // Only a URL with "//" has one; an IP literal keeps its brackets. An empty host is none.
     std::optional<std::string> host;
     // The path with percent escapes decoded.
     std::string path;
+    // A ":" after the host counts, even with no digits after it; so do an empty user ("//@"),
+    // query ("?") and fragment ("#").
     bool hasPort = false;
     bool hasUser = false;
     bool hasPassword = false;
@@ -18,5 +21,6 @@ struct ParsedURL {
     bool hasFragment = false;
 };
 
-// Nothing when the text is not an absolute URL.
+// Nothing when the text is not an absolute URL: a scheme, then a well-formed rest, with no
+// space, control character or byte outside ASCII anywhere.
 std::optional<ParsedURL> parseURL(std::string_view text);

@@ -35,6 +35,15 @@ TEST(ArtworkURL, AcceptsOnlyImagePathsOnTheCoverHostOverHttps)
         {"https://covers.test/image/" + hex40.substr(1) + "g", false},
         {"https://covers.test/images/" + hex40, false},
         {"https://covers.test/image/" + hex40 + "/", false},
+        // The URL as written, not as a lenient parser repairs it.
+        {"https:/covers.test/image/" + hex40, false},
+        {"https:///covers.test/image/" + hex40, false},
+        {"https:covers.test/image/" + hex40, false},
+        {"https://covers.test:/image/" + hex40, false},
+        {"https://%63overs.test/image/" + hex40, false},
+        {"https://covers.test/image/" + hex40 + std::string("\0evil", 5), false},
+        {"https://covers.test/image/" + hex40 + "\t", false},
+        {"https://covers.test\\image/" + hex40, false},
         {"not a url", false},
         {"", false},
     };
@@ -43,4 +52,12 @@ TEST(ArtworkURL, AcceptsOnlyImagePathsOnTheCoverHostOverHttps)
         SCOPED_TRACE(row.url);
         EXPECT_EQ(isAcceptedArtworkURL(row.url, "covers.test"), row.accepted);
     }
+}
+
+TEST(ArtworkURL, AnIpLiteralHostIsComparedWithItsBrackets)
+{
+    const std::string path = "/image/" + std::string(40, 'a');
+    EXPECT_TRUE(isAcceptedArtworkURL("https://[::1]" + path, "[::1]"));
+    EXPECT_FALSE(isAcceptedArtworkURL("https://[::1]" + path, "::1"));
+    EXPECT_FALSE(isAcceptedArtworkURL("https://[::1]:" + path, "[::1]"));
 }

@@ -109,6 +109,15 @@ TEST_F(RadioClientCacheTest, DecodesHandWrittenDocuments)
         {"empty artwork",
          R"({"track":{"title":"A","artist":"B","airedAt":"09:00"},"timestamp":0,"artwork":""})",
          {plainTrack, referenceDate, Bytes{}}},
+        // Absolute URLs with no "//": never a cover, but no reason to lose the song.
+        {"mailto artworkURL",
+         R"({"track":{"title":"A","artist":"B","airedAt":"09:00","artworkURL":"mailto:dj@radio.example"},)"
+         R"("timestamp":0})",
+         {{"A", "B", "09:00", "mailto:dj@radio.example"}, referenceDate, std::nullopt}},
+        {"urn artworkURL",
+         R"({"track":{"title":"A","artist":"B","airedAt":"09:00","artworkURL":"urn:isbn:0451450523"},)"
+         R"("timestamp":0})",
+         {{"A", "B", "09:00", "urn:isbn:0451450523"}, referenceDate, std::nullopt}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -167,6 +176,12 @@ TEST_F(RadioClientCacheTest, DamagedEntriesReadAsNothingAndStayInPlace)
         {"title a number", R"({"track":{"title":1,"artist":"B","airedAt":"09:00"},"timestamp":0})"},
         {"relative artworkURL",
          R"({"track":{"title":"A","artist":"B","airedAt":"09:00","artworkURL":"image\/ab"},)"
+         R"("timestamp":0})"},
+        {"artworkURL with a space",
+         R"({"track":{"title":"A","artist":"B","airedAt":"09:00","artworkURL":"https:\/\/h\/a b"},)"
+         R"("timestamp":0})"},
+        {"artworkURL with a control character",
+         R"({"track":{"title":"A","artist":"B","airedAt":"09:00","artworkURL":"https:\/\/h\/\u0000"},)"
          R"("timestamp":0})"},
         {"artwork not Base64",
          R"({"track":{"title":"A","artist":"B","airedAt":"09:00"},"timestamp":0,"artwork":"+/8"})"},
