@@ -1,0 +1,58 @@
+#include "RadioTimeline.h"
+
+#include "RadioClient.h"
+#include "RadioStatus.h"
+
+#include <stdexcept>
+#include <string>
+
+RadioTimeline::RadioTimeline(std::shared_ptr<const RadioServices> services, Logger log)
+    : m_services(std::move(services))
+    , m_log(std::move(log))
+{
+    if (!m_services) {
+        throw std::invalid_argument("RadioTimeline needs its services");
+    }
+}
+
+RadioEntry RadioTimeline::placeholder() const
+{
+    return {.date = m_services->now(),
+            .reading = RadioReading::sample(),
+            .station = RadioStation::jWave};
+}
+
+RadioEntry RadioTimeline::snapshot(const RadioWidgetSettings& configuration, bool isPreview) const
+{
+    const RadioStation station = configuration.resolvedStation();
+    RadioReading reading;
+    if (isPreview) {
+        reading = RadioReading::sample();
+    } else {
+        // A reading default-constructs to status loading with nothing else, which is what a
+        // station without a cache entry shows; the loading placeholder would add its detail.
+        reading = RadioClient(station, true, m_services)
+                      .cachedReading(std::nullopt)
+                      .value_or(RadioReading{});
+    }
+    return {.date = m_services->now(), .reading = std::move(reading), .station = station};
+}
+
+RadioTimeline::Timeline RadioTimeline::timeline(const RadioWidgetSettings& configuration,
+                                                std::stop_token stop) const
+{
+    m_log.log("Configured station ID: " +
+              (configuration.selectedStation ? configuration.selectedStation->id : "unset"));
+    const RadioStation station = configuration.resolvedStation();
+    const std::string id(rawValue(station));
+    m_log.log("Timeline requested: " + id);
+
+    RadioReading reading = RadioClient(station, true, m_services).fetchReading(stop);
+    const RadioTime date = m_services->now();
+    m_log.log("Timeline returned: " + id + ", status=" + std::string(statusLabel(reading.status)));
+
+    const RadioTime reloadAt = date + refreshInterval;
+    m_log.log("Requested next refresh in " + std::to_string(refreshInterval.count()) + "s: " + id);
+    return {.entries = {{.date = date, .reading = std::move(reading), .station = station}},
+            .reloadAt = reloadAt};
+}

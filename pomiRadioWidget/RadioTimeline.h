@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Logger.h"
+#include "RadioEntry.h"
+#include "RadioServices.h"
+#include "RadioWidgetSettings.h"
+
+#include <chrono>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+// What the widget host asks for one placed widget. Keeps nothing between calls: every timeline
+// reads afresh through the pipeline, which falls back on this program's own reading cache.
+class RadioTimeline {
+public:
+    // The same for every status: a failing station is not asked less often.
+    static constexpr std::chrono::seconds refreshInterval{120};
+
+    struct Timeline {
+        std::vector<RadioEntry> entries;
+        // After this the host asks for a new timeline.
+        RadioTime reloadAt;
+
+        bool operator==(const Timeline&) const = default;
+    };
+
+    RadioTimeline(std::shared_ptr<const RadioServices> services, Logger log);
+
+    // The sample reading on J-WAVE, whatever the configuration; no network, no storage.
+    RadioEntry placeholder() const;
+    // A preview shows the sample reading; otherwise the station's cached track, or a bare
+    // loading reading when there is none. Never touches the network.
+    RadioEntry snapshot(const RadioWidgetSettings& configuration, bool isPreview) const;
+    // One entry with the station's reading as the pipeline gives it (with the widget's shorter
+    // time limits), dated when the reading came back. Blocks while the pipeline works.
+    Timeline timeline(const RadioWidgetSettings& configuration, std::stop_token stop = {}) const;
+
+private:
+    std::shared_ptr<const RadioServices> m_services;
+    Logger m_log;
+};
