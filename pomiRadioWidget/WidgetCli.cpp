@@ -1,0 +1,108 @@
+#include "WidgetCli.h"
+
+#include "EntryJson.h"
+#include "RadioTimeline.h"
+#include "WidgetServices.h"
+#include "WidgetStationQuery.h"
+
+#include <expected>
+#include <ostream>
+#include <span>
+
+namespace {
+
+constexpr int exitSuccess = 0;
+constexpr int exitUsage = 2;
+
+void printUsage(std::ostream& err)
+{
+    err << "usage: pomiRadioWidget                (runs the widget host)\n"
+           "       pomiRadioWidget placeholder\n"
+           "       pomiRadioWidget snapshot [--station ID] [--preview]\n"
+           "       pomiRadioWidget timeline [--station ID]\n"
+           "       pomiRadioWidget stations [ID...]\n";
+}
+
+int usageError(std::ostream& err, const std::string& message)
+{
+    err << "pomiRadioWidget: " << message << '\n';
+    printUsage(err);
+    return exitUsage;
+}
+
+struct EntryArguments {
+    RadioWidgetSettings configuration;
+    bool preview = false;
+};
+
+// --station takes the next argument as it stands, whatever it says: an id that names no
+// station is what a damaged configuration would hand the provider.
+std::expected<EntryArguments, std::string>
+parseEntryArguments(std::span<const std::string> arguments, bool allowPreview)
+{
+    EntryArguments parsed;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--station") {
+            if (index + 1 == arguments.size()) {
+                return std::unexpected("--station needs an id");
+            }
+            parsed.configuration.selectedStation = WidgetStation(arguments[++index]);
+        } else if (argument == "--preview" && allowPreview) {
+            parsed.preview = true;
+        } else {
+            return std::unexpected("unexpected argument \"" + argument + "\"");
+        }
+    }
+    return parsed;
+}
+
+int runEntryCommand(const std::string& command, std::span<const std::string> arguments,
+                    std::ostream& out, std::ostream& err, const Environment& environment,
+                    const Logger& log)
+{
+    if (command == "placeholder" && !arguments.empty()) {
+        return usageError(err, "placeholder takes no arguments");
+    }
+    const std::expected<EntryArguments, std::string> parsed =
+        parseEntryArguments(arguments, command == "snapshot");
+    if (!parsed) {
+        return usageError(err, parsed.error());
+    }
+    std::shared_ptr<const RadioServices> services = widgetServices(environment, err);
+    if (!services) {
+        return exitUsage;
+    }
+    const RadioTimeline provider(std::move(services), log);
+    if (command == "placeholder") {
+        out << entryJson(provider.placeholder()).dump() << '\n';
+    } else if (command == "snapshot") {
+        out << entryJson(provider.snapshot(parsed->configuration, parsed->preview)).dump() << '\n';
+    } else {
+        out << timelineJson(provider.timeline(parsed->configuration)).dump() << '\n';
+    }
+    return exitSuccess;
+}
+
+} // namespace
+
+int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 const Environment& environment, const Logger& log)
+{
+    if (arguments.empty()) {
+        printUsage(err);
+        return exitUsage;
+    }
+    const std::string& command = arguments.front();
+    const std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "placeholder" || command == "snapshot" || command == "timeline") {
+        return runEntryCommand(command, rest, out, err, environment, log);
+    }
+    if (command == "stations") {
+        const WidgetStationQuery query(log);
+        out << stationsJson(rest.empty() ? query.suggestedEntities() : query.entities(rest)).dump()
+            << '\n';
+        return exitSuccess;
+    }
+    return usageError(err, "unknown command \"" + command + "\"");
+}
