@@ -43,7 +43,8 @@ QImage decodedArtwork(const std::optional<Bytes>& artwork)
     if (!artwork || artwork->empty()) {
         return {};
     }
-    return QImage::fromData(QByteArrayView(artwork->data(), static_cast<qsizetype>(artwork->size())));
+    return QImage::fromData(
+        QByteArrayView(artwork->data(), static_cast<qsizetype>(artwork->size())));
 }
 
 } // namespace

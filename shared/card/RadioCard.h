@@ -26,7 +26,7 @@ struct RadioCard {
     // Smaller sizes, the badge on a row of its own, no frequency, the short demo footer.
     bool compact = false;
     // Shown at the footer's right end; callers pass appVersionText() or nothing.
-    std::optional<std::string> version;
+    std::optional<std::string> version = std::nullopt;
     WidgetRenderingMode renderingMode = WidgetRenderingMode::fullColor;
 };
 

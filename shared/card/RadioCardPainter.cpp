@@ -92,7 +92,8 @@ std::vector<TitleLine> wrapped(const QString& text, const QFont& font, double wi
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines.push_back({text.mid(line.textStart(), line.textLength()).trimmed(), line.textStart()});
+        lines.push_back(
+            {text.mid(line.textStart(), line.textLength()).trimmed(), line.textStart()});
     }
     layout.endLayout();
     return lines;
@@ -199,10 +200,10 @@ void paintRadioCard(QPainter& painter, const QRectF& frame, const RadioCardConte
                  metrics.stationFontSize, device);
     std::optional<Text> frequency;
     if (content.frequency) {
-        frequency = measured(
-            *content.frequency,
-            CardFonts::font(frequencyFontSize, QFont::DemiBold, Design::standard, device),
-            frequencyFontSize, device);
+        frequency =
+            measured(*content.frequency,
+                     CardFonts::font(frequencyFontSize, QFont::DemiBold, Design::standard, device),
+                     frequencyFontSize, device);
     }
     QFont badgeFont = CardFonts::font(badgeFontSize, QFont::DemiBold, Design::monospaced, device);
     badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, badgeTracking);
@@ -231,8 +232,8 @@ void paintRadioCard(QPainter& painter, const QRectF& frame, const RadioCardConte
     if (content.footer) {
         const double room =
             width - (version ? version->width + 2 * footerSpacing + footerMinimumGap : 0);
-        footer = elided(measured(*content.footer, footerFont, footerFontSize, device), room,
-                        device);
+        footer =
+            elided(measured(*content.footer, footerFont, footerFontSize, device), room, device);
     }
     const double footerHeight = lineHeight(footerFontSize);
 
@@ -250,21 +251,19 @@ void paintRadioCard(QPainter& painter, const QRectF& frame, const RadioCardConte
     std::optional<Text> aired;
     double detailsHeight = 0;
     if (content.artist) {
-        artist = elided(
-            measured(*content.artist,
-                     CardFonts::font(metrics.artistFontSize, QFont::Medium, Design::standard,
-                                     device),
-                     metrics.artistFontSize, device),
-            stackWidth, device);
+        artist = elided(measured(*content.artist,
+                                 CardFonts::font(metrics.artistFontSize, QFont::Medium,
+                                                 Design::standard, device),
+                                 metrics.artistFontSize, device),
+                        stackWidth, device);
         detailsHeight += textStackSpacing + lineHeight(metrics.artistFontSize);
     }
     if (content.aired) {
-        aired = elided(
-            measured(*content.aired,
-                     CardFonts::font(metrics.airedFontSize, QFont::Medium, Design::monospaced,
-                                     device),
-                     metrics.airedFontSize, device),
-            stackWidth, device);
+        aired = elided(measured(*content.aired,
+                                CardFonts::font(metrics.airedFontSize, QFont::Medium,
+                                                Design::monospaced, device),
+                                metrics.airedFontSize, device),
+                       stackWidth, device);
         detailsHeight += textStackSpacing + lineHeight(metrics.airedFontSize);
     }
     const TitleBlock title = fittedTitle(content.title, metrics.titleFontSize, stackWidth,
@@ -303,7 +302,8 @@ void paintRadioCard(QPainter& painter, const QRectF& frame, const RadioCardConte
 
     // Header: name, frequency, and the badge at the trailing edge, all on one baseline.
     const double headerBaseline = y + lineAscent * headerSize;
-    const double badgeRoom = content.badgeOnOwnRow ? 0 : badgeWidth + headerMinimumGap + 2 * headerSpacing;
+    const double badgeRoom =
+        content.badgeOnOwnRow ? 0 : badgeWidth + headerMinimumGap + 2 * headerSpacing;
     const Text shownStation = elided(station, width - badgeRoom, device);
     drawText(painter, shownStation, left, headerBaseline);
     if (frequency) {

@@ -1,0 +1,41 @@
+#include "RadioCardImage.h"
+
+#include "CardBackground.h"
+
+#include <cmath>
+
+#include <QPainter>
+
+RadioCardFrame RadioCardFrame::forLayout(bool compact)
+{
+    if (compact) {
+        return {.size = QSizeF(170, 170), .padding = 12, .cornerRadius = 0};
+    }
+    return {.size = QSizeF(320, 150), .padding = 16, .cornerRadius = cardBackgroundCornerRadius};
+}
+
+QPalette darkCardPalette()
+{
+    QPalette palette;
+    // White at 85 %: the dark scheme's primary label colour.
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 217));
+    palette.setColor(QPalette::Window, QColor(30, 30, 30));
+    return palette;
+}
+
+QImage radioCardImage(const RadioCardContent& content, double scale, const QPalette& palette)
+{
+    const RadioCardFrame frame = RadioCardFrame::forLayout(content.compact);
+    QImage image(static_cast<int>(std::lround(frame.size.width() * scale)),
+                 static_cast<int>(std::lround(frame.size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF bounds(QPointF(0, 0), frame.size);
+    paintCardBackground(painter, bounds, frame.cornerRadius);
+    paintRadioCard(painter,
+                   bounds.adjusted(frame.padding, frame.padding, -frame.padding, -frame.padding),
+                   content, palette);
+    return image;
+}
