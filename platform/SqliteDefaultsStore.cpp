@@ -1,9 +1,6 @@
 #include "SqliteDefaultsStore.h"
 
-#include <chrono>
 #include <pwd.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -11,26 +8,12 @@
 
 namespace {
 
-// Long enough to ride out another widget instance's write or its first-open setup.
-constexpr int busyTimeoutMilliseconds = 5000;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement prepare(sqlite3* database, std::string_view sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    return Statement(raw);
-}
+using Sqlite::prepare;
+using Sqlite::Statement;
 
 bool bindKey(sqlite3_stmt* statement, std::string_view key)
 {
-    return sqlite3_bind_text64(statement, 1, key.data(), key.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8) == SQLITE_OK;
+    return Sqlite::bindText(statement, 1, key) == SQLITE_OK;
 }
 
 // The stored bytes under the key when the value is of the asked SQLite type.
@@ -95,35 +78,7 @@ std::filesystem::path homeDirectory(const Environment& environment)
     return found->pw_dir;
 }
 
-// WAL mode and the table, once per file. While another process is setting up the same new file,
-// sqlite can answer "locked" at once instead of waiting (waiting could deadlock the two), so the
-// setup is tried again until the busy timeout has passed.
-bool prepareStore(sqlite3* database)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMilliseconds);
-    for (;;) {
-        const int result =
-            sqlite3_exec(database,
-                         "PRAGMA journal_mode = WAL;"
-                         "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)",
-                         nullptr, nullptr, nullptr);
-        if (result == SQLITE_OK) {
-            return true;
-        }
-        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 } // namespace
-
-void SqliteDefaultsStore::DatabaseCloser::operator()(sqlite3* database) const noexcept
-{
-    sqlite3_close_v2(database);
-}
 
 SqliteDefaultsStore::SqliteDefaultsStore(Database database)
     : m_database(std::move(database))
@@ -135,30 +90,16 @@ SqliteDefaultsStore::~SqliteDefaultsStore() = default;
 std::expected<std::unique_ptr<SqliteDefaultsStore>, std::string>
 SqliteDefaultsStore::open(const std::filesystem::path& path)
 {
-    if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) {
-            return std::unexpected(openError(path, error.message()));
-        }
+    std::expected<Sqlite::Database, std::string> database = Sqlite::open(path, [](sqlite3* opened) {
+        return sqlite3_exec(opened,
+                            "PRAGMA journal_mode = WAL;"
+                            "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY, value)",
+                            nullptr, nullptr, nullptr);
+    });
+    if (!database) {
+        return std::unexpected(openError(path, database.error()));
     }
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(
-        path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
-    // sqlite hands out a handle even when opening fails; it carries the error text.
-    Database database(raw);
-    if (opened != SQLITE_OK) {
-        return std::unexpected(
-            openError(path, database ? sqlite3_errmsg(database.get()) : sqlite3_errstr(opened)));
-    }
-    // The timeout comes first: switching to WAL and creating the table both take locks that
-    // another process opening the same new file may hold at this moment.
-    sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
-    if (!prepareStore(database.get())) {
-        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
-    }
-    return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(database)));
+    return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(*database)));
 }
 
 std::filesystem::path SqliteDefaultsStore::pathForProgram(std::string_view program,
@@ -204,7 +145,6 @@ bool SqliteDefaultsStore::setText(std::string_view key, std::string_view value)
     std::lock_guard lock(m_mutex);
     return writeValue(m_database.get(), key, [value](sqlite3_stmt* statement, int index) {
         // data() of an empty view may be null, which would bind NULL instead of "".
-        return sqlite3_bind_text64(statement, index, value.empty() ? "" : value.data(),
-                                   value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return Sqlite::bindText(statement, index, value);
     });
 }

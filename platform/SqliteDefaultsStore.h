@@ -2,6 +2,7 @@
 
 #include "DefaultsStore.h"
 #include "Environment.h"
+#include "SqliteDatabase.h"
 
 #include <expected>
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
 
 // The user-defaults store on SQLite: table defaults(key TEXT PRIMARY KEY, value), binary values
 // as BLOB and text as TEXT, in WAL mode with a busy timeout, so that several threads and
@@ -34,11 +33,7 @@ public:
     bool setText(std::string_view key, std::string_view value) override;
 
 private:
-    struct DatabaseCloser {
-        void operator()(sqlite3* database) const noexcept;
-    };
-
-    using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+    using Database = Sqlite::Database;
 
     explicit SqliteDefaultsStore(Database database);
 
