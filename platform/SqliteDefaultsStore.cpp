@@ -1,8 +1,6 @@
 #include "SqliteDefaultsStore.h"
 
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
+#include "XdgPaths.h"
 
 #include <sqlite3.h>
 
@@ -53,31 +51,6 @@ std::string openError(const std::filesystem::path& path, std::string_view reason
     return "cannot open the defaults store " + path.string() + ": " + std::string(reason);
 }
 
-std::optional<std::string> nonEmpty(const Environment& environment, std::string_view name)
-{
-    std::optional<std::string> value = environment(name);
-    if (!value || value->empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// HOME, or the account's home directory when HOME is unset.
-std::filesystem::path homeDirectory(const Environment& environment)
-{
-    if (auto home = nonEmpty(environment, "HOME")) {
-        return *home;
-    }
-    std::vector<char> buffer(16 * 1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || found->pw_dir == nullptr) {
-        return {};
-    }
-    return found->pw_dir;
-}
-
 } // namespace
 
 SqliteDefaultsStore::SqliteDefaultsStore(Database database)
@@ -105,15 +78,7 @@ SqliteDefaultsStore::open(const std::filesystem::path& path)
 std::filesystem::path SqliteDefaultsStore::pathForProgram(std::string_view program,
                                                           const Environment& environment)
 {
-    std::filesystem::path base;
-    // A relative XDG_CONFIG_HOME is invalid and must be ignored.
-    if (auto config = nonEmpty(environment, "XDG_CONFIG_HOME");
-        config && std::filesystem::path(*config).is_absolute()) {
-        base = *config;
-    } else {
-        base = homeDirectory(environment) / ".config";
-    }
-    return base / program / "defaults.sqlite3";
+    return xdgDirectory(environment, "XDG_CONFIG_HOME", ".config") / program / "defaults.sqlite3";
 }
 
 std::optional<Bytes> SqliteDefaultsStore::data(std::string_view key) const
