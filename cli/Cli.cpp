@@ -8,6 +8,8 @@ void printUsage(std::ostream& err)
 {
     err << "usage: pomi parse STATION [FILE] [--repeat N]\n"
            "       pomi now [STATION] [--json] [--widget] [--artwork-out FILE]\n"
+           "       pomi history [STATION] [--since WHEN] [--search TEXT] [--limit N] "
+           "[--json | --csv]\n"
            "STATION is jWave, tokyoFM or interFM.\n";
 }
 
@@ -42,6 +44,9 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
     }
     if (arguments.front() == "now") {
         return runNowCommand(rest, out, err, environment);
+    }
+    if (arguments.front() == "history") {
+        return runHistoryCommand(rest, out, err, environment);
     }
     return usageError(err, "unknown command \"" + arguments.front() + "\"");
 }

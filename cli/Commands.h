@@ -13,6 +13,8 @@ int runParseCommand(std::span<const std::string> arguments, std::istream& in, st
                     std::ostream& err, const Environment& environment);
 int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment);
+int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                      const Environment& environment);
 
 // The synopsis of every command, for usage errors.
 void printUsage(std::ostream& err);

@@ -1,16 +1,12 @@
+#include "CommandServices.h"
 #include "Commands.h"
-#include "CurlTransport.h"
-#include "EmptyDefaultsStore.h"
 #include "JsonOutput.h"
 #include "RadioClient.h"
-#include "SqliteDefaultsStore.h"
+#include "TimeText.h"
 
-#include <ctime>
 #include <expected>
 #include <fstream>
-#include <iomanip>
 #include <ostream>
-#include <sstream>
 
 namespace {
 
@@ -52,16 +48,6 @@ std::expected<NowArguments, std::string> parseArguments(std::span<const std::str
     return parsed;
 }
 
-std::string localTime(RadioTime time)
-{
-    const std::time_t clock = std::chrono::system_clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&clock, &local);
-    std::ostringstream text;
-    text << std::put_time(&local, "%Y-%m-%d %H:%M");
-    return text.str();
-}
-
 // The reading as the card shows it, one line a row.
 void printReading(std::ostream& out, RadioStation station, const RadioReading& reading)
 {
@@ -78,7 +64,7 @@ void printReading(std::ostream& out, RadioStation station, const RadioReading& r
         out << *reading.detail << '\n';
     }
     if (reading.checkedAt) {
-        out << localTime(*reading.checkedAt) << " 更新\n";
+        out << localMinute(*reading.checkedAt) << " 更新\n";
     }
     if (reading.artwork) {
         out << "カバー画像 " << reading.artwork->size() << " バイト\n";
@@ -107,22 +93,7 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     if (!settings) {
         return exitUsage;
     }
-    // The cache only helps; without a store the reading still comes.
-    auto opened =
-        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
-    std::shared_ptr<DefaultsStore> store;
-    if (opened) {
-        store = std::move(*opened);
-    } else {
-        err << "pomi: " << opened.error() << "; reading without the cache\n";
-        store = std::make_shared<EmptyDefaultsStore>();
-    }
-    const auto services = std::make_shared<const RadioServices>(RadioServices{
-        .settings = *settings,
-        .transport =
-            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
-        .defaults = std::move(store),
-        .environment = environment});
+    const auto services = commandServices(*settings, environment, err);
 
     const RadioReading reading =
         RadioClient(parsed->station, parsed->widget, services).fetchReading();

@@ -99,11 +99,16 @@ RadioReading RadioClient::fetchReading(std::stop_token stop) const
     if (!stop.stop_requested()) {
         writeCache({.track = *track, .timestamp = checkedAt, .artwork = artwork});
     }
-    return {.track = std::move(*track),
-            .checkedAt = checkedAt,
-            .status = RadioStatus::live,
-            .detail = std::nullopt,
-            .artwork = std::move(artwork)};
+    RadioReading reading{.track = std::move(*track),
+                         .checkedAt = checkedAt,
+                         .status = RadioStatus::live,
+                         .detail = std::nullopt,
+                         .artwork = std::move(artwork)};
+    // Beside the reading, not part of it: a history that cannot be written changes nothing here.
+    if (m_services->history) {
+        m_services->history->record(m_station, reading);
+    }
+    return reading;
 }
 
 std::expected<RadioTrack, FetchError> RadioClient::fetchTrack(double limitSeconds,

@@ -5,6 +5,7 @@
 #include "HttpTransport.h"
 #include "RadioReading.h"
 #include "RadioSettings.h"
+#include "SongHistory.h"
 
 #include <chrono>
 #include <functional>
@@ -21,4 +22,6 @@ struct RadioServices {
     std::function<RadioTime()> now = [] { return std::chrono::system_clock::now(); };
     // Read on every run for POMIRADIO_DEMO.
     Environment environment = processEnvironment();
+    // Where live readings' songs are recorded; none keeps no history.
+    std::shared_ptr<SongHistory> history = nullptr;
 };

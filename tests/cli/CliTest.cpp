@@ -27,7 +27,8 @@ struct Outcome {
 class CliTest : public testing::Test {
 protected:
     TemporaryDirectory home;
-    Variables variables{{"XDG_CONFIG_HOME", (home.path() / "config").string()}};
+    Variables variables{{"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                        {"XDG_DATA_HOME", (home.path() / "data").string()}};
 
     Outcome run(std::vector<std::string> arguments, const std::string& input = "")
     {

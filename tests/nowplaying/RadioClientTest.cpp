@@ -2,6 +2,7 @@
 
 #include "FakeTransport.h"
 #include "MemoryDefaultsStore.h"
+#include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
 
@@ -129,6 +130,32 @@ TEST_F(RadioClientTest, LiveReadingDownloadsTheCoverAndStoresTheEntry)
     EXPECT_EQ(entry->checkedAt, now);
     EXPECT_EQ(entry->artwork, reading.artwork);
     EXPECT_TRUE(store->data("last-radio-track.v1"));
+}
+
+TEST_F(RadioClientTest, LiveSongsAreRecordedBesideTheReadingUnchanged)
+{
+    TemporaryDirectory directory;
+    auto opened = SongHistory::open(directory.path() / "history.sqlite3");
+    ASSERT_TRUE(opened);
+    std::shared_ptr<SongHistory> history = std::move(*opened);
+    RadioServices withHistory = *services;
+    withHistory.history = history;
+    const RadioClient recording(RadioStation::jWave, false,
+                                std::make_shared<const RadioServices>(withHistory));
+    servePage();
+    serveCover();
+
+    const RadioReading plain = fetch();
+    EXPECT_EQ(recording.fetchReading(), plain);
+    transport->answer(pageURL, std::unexpected(TransportError{28, "時間切れ"}));
+    EXPECT_EQ(recording.fetchReading().status, RadioStatus::lastKnown);
+
+    const auto plays = history->plays({});
+    ASSERT_TRUE(plays);
+    ASSERT_EQ(plays->size(), 1U);
+    EXPECT_EQ(plays->front().title, "夜間飛行");
+    EXPECT_EQ(plays->front().artworkURL, coverURL);
+    EXPECT_EQ(plays->front().lastSeen, now);
 }
 
 TEST_F(RadioClientTest, ClientKeepsWhatItUsesAlive)

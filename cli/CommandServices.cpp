@@ -1,0 +1,29 @@
+#include "CommandServices.h"
+
+#include "CurlTransport.h"
+#include "EmptyDefaultsStore.h"
+#include "SqliteDefaultsStore.h"
+
+#include <chrono>
+#include <ostream>
+
+std::shared_ptr<const RadioServices>
+commandServices(const RadioSettings& settings, const Environment& environment, std::ostream& err)
+{
+    auto opened =
+        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
+    std::shared_ptr<DefaultsStore> store;
+    if (opened) {
+        store = std::move(*opened);
+    } else {
+        err << "pomi: " << opened.error() << "; reading without the cache\n";
+        store = std::make_shared<EmptyDefaultsStore>();
+    }
+    return std::make_shared<const RadioServices>(RadioServices{
+        .settings = settings,
+        .transport =
+            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
+        .defaults = std::move(store),
+        .environment = environment,
+        .history = openSongHistory(environment, std::chrono::system_clock::now())});
+}
