@@ -1,0 +1,272 @@
+#include "SqliteWidgetStore.h"
+
+#include <chrono>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+constexpr int busyTimeoutMilliseconds = 5000;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
+};
+
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+Statement prepare(sqlite3* database, std::string_view sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
+    return Statement(raw);
+}
+
+bool bindText(sqlite3_stmt* statement, int index, std::string_view text)
+{
+    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8) == SQLITE_OK;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+    return text == nullptr ? std::string() : std::string(text, size);
+}
+
+std::string encodeRecord(const PlacedWidget& widget)
+{
+    QJsonObject configuration;
+    if (widget.configuration.entityId) {
+        configuration.insert("entity", QString::fromStdString(*widget.configuration.entityId));
+    }
+    QJsonObject record{
+        {"kind", QString::fromStdString(widget.kind)},
+        {"family", QString::fromUtf8(familyName(widget.family).data(),
+                                     static_cast<qsizetype>(familyName(widget.family).size()))},
+        {"x", widget.position.x()},
+        {"y", widget.position.y()},
+        {"configuration", configuration},
+    };
+    return QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// An integer coordinate that fits a screen position.
+std::optional<int> coordinate(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        return std::nullopt;
+    }
+    const double number = value.toDouble();
+    if (number != static_cast<double>(static_cast<long long>(number)) || number < -1'000'000 ||
+        number > 1'000'000) {
+        return std::nullopt;
+    }
+    return static_cast<int>(number);
+}
+
+// The widget of a record, or why the record is unreadable.
+std::expected<PlacedWidget, std::string> decodeRecord(std::string id, std::string_view text)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::unexpected("not a JSON object");
+    }
+    const QJsonObject record = document.object();
+    PlacedWidget widget;
+    widget.id = std::move(id);
+    if (!record.value("kind").isString() || record.value("kind").toString().isEmpty()) {
+        return std::unexpected("no kind");
+    }
+    widget.kind = record.value("kind").toString().toStdString();
+    const std::optional<WidgetFamily> family =
+        familyFromName(record.value("family").toString().toStdString());
+    if (!record.value("family").isString() || !family) {
+        return std::unexpected("no known family");
+    }
+    widget.family = *family;
+    const std::optional<int> x = coordinate(record.value("x"));
+    const std::optional<int> y = coordinate(record.value("y"));
+    if (!x || !y) {
+        return std::unexpected("no position");
+    }
+    widget.position = QPoint(*x, *y);
+    const QJsonValue configuration = record.value("configuration");
+    if (!configuration.isObject()) {
+        return std::unexpected("no configuration");
+    }
+    const QJsonValue entity = configuration.toObject().value("entity");
+    if (entity.isString()) {
+        widget.configuration.entityId = entity.toString().toStdString();
+    } else if (!entity.isUndefined() && !entity.isNull()) {
+        return std::unexpected("an entity that is not text");
+    }
+    return widget;
+}
+
+std::string openError(const std::filesystem::path& path, std::string_view reason)
+{
+    return "cannot open the widget store " + path.string() + ": " + std::string(reason);
+}
+
+std::filesystem::path homeDirectory(const Environment& environment)
+{
+    if (auto home = environment("HOME"); home && !home->empty()) {
+        return *home;
+    }
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr) {
+        return {};
+    }
+    return found->pw_dir;
+}
+
+// As for the defaults store: another process may be setting up the same new file, and sqlite
+// then answers "locked" at once instead of waiting.
+bool prepareStore(sqlite3* database)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMilliseconds);
+    for (;;) {
+        const int result = sqlite3_exec(database,
+                                        "PRAGMA journal_mode = WAL;"
+                                        "CREATE TABLE IF NOT EXISTS placed_widgets("
+                                        "id TEXT PRIMARY KEY, placed INTEGER, record TEXT)",
+                                        nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK) {
+            return true;
+        }
+        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+void SqliteWidgetStore::DatabaseCloser::operator()(sqlite3* database) const noexcept
+{
+    sqlite3_close_v2(database);
+}
+
+SqliteWidgetStore::SqliteWidgetStore(Database database, Logger logger)
+    : m_database(std::move(database))
+    , m_logger(std::move(logger))
+{
+}
+
+SqliteWidgetStore::~SqliteWidgetStore() = default;
+
+std::expected<std::unique_ptr<SqliteWidgetStore>, std::string>
+SqliteWidgetStore::open(const std::filesystem::path& path, Logger logger)
+{
+    std::error_code error;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), error);
+        if (error) {
+            return std::unexpected(openError(path, error.message()));
+        }
+    }
+    sqlite3* raw = nullptr;
+    const int result = sqlite3_open_v2(
+        path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
+    Database database(raw);
+    if (result != SQLITE_OK) {
+        return std::unexpected(
+            openError(path, raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
+    }
+    sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
+    if (!prepareStore(database.get())) {
+        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
+    }
+    return std::unique_ptr<SqliteWidgetStore>(
+        new SqliteWidgetStore(std::move(database), std::move(logger)));
+}
+
+std::filesystem::path SqliteWidgetStore::pathForProgram(std::string_view program,
+                                                        const Environment& environment)
+{
+    std::filesystem::path base;
+    if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
+        base = *config;
+    } else {
+        base = homeDirectory(environment) / ".config";
+    }
+    return base / program / "widgets.sqlite3";
+}
+
+std::vector<PlacedWidget> SqliteWidgetStore::load()
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<PlacedWidget> widgets;
+    std::vector<sqlite3_int64> damaged;
+    {
+        Statement statement = prepare(
+            m_database.get(), "SELECT rowid, id, record FROM placed_widgets ORDER BY placed, id");
+        if (!statement) {
+            return widgets;
+        }
+        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+            const sqlite3_int64 row = sqlite3_column_int64(statement.get(), 0);
+            std::string id = columnText(statement.get(), 1);
+            std::expected<PlacedWidget, std::string> widget = std::unexpected("no id");
+            if (sqlite3_column_type(statement.get(), 1) == SQLITE_TEXT && !id.empty()) {
+                if (sqlite3_column_type(statement.get(), 2) == SQLITE_TEXT) {
+                    widget = decodeRecord(id, columnText(statement.get(), 2));
+                } else {
+                    widget = std::unexpected("no record text");
+                }
+            }
+            if (!widget) {
+                m_logger.log("Dropped damaged widget record " + id + ": " + widget.error());
+                damaged.push_back(row);
+                continue;
+            }
+            widgets.push_back(std::move(*widget));
+        }
+    }
+    // Gone for good, so the next start does not report them again.
+    for (const sqlite3_int64 row : damaged) {
+        Statement statement =
+            prepare(m_database.get(), "DELETE FROM placed_widgets WHERE rowid = ?1");
+        if (statement && sqlite3_bind_int64(statement.get(), 1, row) == SQLITE_OK) {
+            sqlite3_step(statement.get());
+        }
+    }
+    return widgets;
+}
+
+bool SqliteWidgetStore::save(const PlacedWidget& widget)
+{
+    std::lock_guard lock(m_mutex);
+    // A new widget goes after every other; a saved one keeps its place in the order.
+    Statement statement =
+        prepare(m_database.get(), "INSERT INTO placed_widgets(id, placed, record) VALUES(?1, "
+                                  "(SELECT COALESCE(MAX(placed), 0) + 1 FROM placed_widgets), ?2) "
+                                  "ON CONFLICT(id) DO UPDATE SET record = excluded.record");
+    return statement && bindText(statement.get(), 1, widget.id) &&
+           bindText(statement.get(), 2, encodeRecord(widget)) &&
+           sqlite3_step(statement.get()) == SQLITE_DONE;
+}
+
+bool SqliteWidgetStore::remove(std::string_view id)
+{
+    std::lock_guard lock(m_mutex);
+    Statement statement = prepare(m_database.get(), "DELETE FROM placed_widgets WHERE id = ?1");
+    return statement && bindText(statement.get(), 1, id) &&
+           sqlite3_step(statement.get()) == SQLITE_DONE;
+}

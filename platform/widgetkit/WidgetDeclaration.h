@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ConfigurationIntent.h"
+#include "TimelineProvider.h"
+#include "WidgetFamily.h"
+#include "WidgetTimeline.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QUrl>
+#include <QWidget>
+
+// What the view makes of one entry: a widget that draws it at the family's size, and the link
+// that a click on the placed widget opens.
+struct WidgetContent {
+    // Drawn only: the host takes the mouse for dragging, clicks and the context menu.
+    std::unique_ptr<QWidget> widget;
+    // Empty: a click opens nothing.
+    QUrl url;
+};
+
+// Called on the GUI thread with every entry the host shows.
+using WidgetView = std::function<WidgetContent(const WidgetEntry& entry, WidgetFamily family)>;
+
+// A view written against the widget's own entry type.
+template <TimelineEntry Entry, typename View>
+WidgetView makeWidgetView(View view)
+{
+    return [view = std::move(view)](const WidgetEntry& entry, WidgetFamily family) {
+        return std::invoke(view, entry.value<Entry>(), family);
+    };
+}
+
+// Everything the host needs to offer, place, configure, refresh and draw one kind of widget.
+struct WidgetDeclaration {
+    // Names the widget in reload requests and in the host's store.
+    std::string kind;
+    // The gallery's texts.
+    std::string displayName;
+    std::string description;
+    // In the order the gallery offers them.
+    std::vector<WidgetFamily> supportedFamilies;
+    // When false, the host insets the view by its own margins and draws its own background
+    // around it; widgets that draw edge to edge switch them off.
+    bool contentMarginsEnabled = true;
+    ConfigurationIntent intent;
+    std::shared_ptr<const TimelineProvider> provider;
+    WidgetView view;
+};

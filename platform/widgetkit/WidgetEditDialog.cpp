@@ -1,0 +1,57 @@
+#include "WidgetEditDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+const QString WidgetEditDialog::closeText = QStringLiteral("閉じる");
+
+WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
+                                   const WidgetConfiguration& configuration, QWidget* parent)
+    : QDialog(parent)
+    , m_list(new QListWidget(this))
+{
+    setWindowTitle(QString::fromStdString(intent.title));
+    auto* layout = new QVBoxLayout(this);
+    if (!intent.parameter) {
+        return;
+    }
+    const EntityParameter& parameter = *intent.parameter;
+    layout->addWidget(new QLabel(QString::fromStdString(parameter.title), this));
+
+    std::string marked = parameter.query->defaultResult().id;
+    if (configuration.entityId) {
+        const std::vector<WidgetEntity> current =
+            parameter.query->entities({*configuration.entityId});
+        if (!current.empty()) {
+            marked = current.front().id;
+        }
+    }
+    for (const WidgetEntity& entity : parameter.query->suggestedEntities()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(entity.title), m_list);
+        item->setData(Qt::UserRole, QString::fromStdString(entity.id));
+        if (entity.id == marked) {
+            m_list->setCurrentItem(item);
+        }
+    }
+    m_list->setMinimumWidth(280);
+    layout->addWidget(m_list);
+    // Styles that activate on a single click send both signals for one click.
+    auto choose = [this](QListWidgetItem* item) {
+        if (m_hasChosen) {
+            return;
+        }
+        m_hasChosen = true;
+        emit chosen(item->data(Qt::UserRole).toString());
+        accept();
+    };
+    connect(m_list, &QListWidget::itemClicked, this, choose);
+    connect(m_list, &QListWidget::itemActivated, this, choose);
+
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(closeText, QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}

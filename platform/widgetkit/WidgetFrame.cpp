@@ -1,0 +1,59 @@
+#include "WidgetFrame.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+WidgetFrame::WidgetFrame(const WidgetDeclaration& declaration, WidgetFamily family, QWidget* parent)
+    : QWidget(parent)
+    , m_declaration(declaration)
+    , m_family(family)
+{
+    setFixedSize(widgetSize(family));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void WidgetFrame::showEntry(const WidgetEntry& entry)
+{
+    WidgetContent content = m_declaration.view(entry, m_family);
+    // The old view goes first, so that the new one is the only child drawn.
+    m_content.reset();
+    m_content = std::move(content.widget);
+    m_url = std::move(content.url);
+    if (m_content) {
+        const int margin = m_declaration.contentMarginsEnabled ? contentMargin : 0;
+        m_content->setParent(this);
+        m_content->setGeometry(rect().adjusted(margin, margin, -margin, -margin));
+        m_content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_content->show();
+    }
+    update();
+}
+
+void WidgetFrame::paintEvent(QPaintEvent*)
+{
+    if (!m_declaration.contentMarginsEnabled) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(path, palette().window());
+}
+
+QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& entry,
+                    WidgetFamily family, qreal scale)
+{
+    WidgetFrame frame(declaration, family);
+    frame.setAttribute(Qt::WA_DontShowOnScreen);
+    frame.showEntry(entry);
+    // Shown off screen so that layouts inside the view settle before drawing.
+    frame.show();
+    const QSize size = widgetSize(family);
+    QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    frame.render(&image);
+    return image;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "WidgetDeclaration.h"
+
+#include <QUrl>
+#include <QWidget>
+
+// One widget drawn as the host draws it: the view of an entry at the family's size, inset by the
+// host's margins and on the host's background unless the widget turns them off. Shared by the
+// desktop windows, the gallery's previews and rendering to an image. Takes no mouse input of its
+// own.
+class WidgetFrame final : public QWidget {
+public:
+    // The margins and corner radius of the host's own background, in points.
+    static constexpr int contentMargin = 16;
+    static constexpr int cornerRadius = 20;
+
+    WidgetFrame(const WidgetDeclaration& declaration, WidgetFamily family,
+                QWidget* parent = nullptr);
+
+    // Replaces the view with the view of this entry.
+    void showEntry(const WidgetEntry& entry);
+
+    WidgetFamily family() const { return m_family; }
+
+    // The link of the entry on show; empty when it has none.
+    const QUrl& url() const { return m_url; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const WidgetDeclaration& m_declaration;
+    WidgetFamily m_family;
+    std::unique_ptr<QWidget> m_content;
+    QUrl m_url;
+};
+
+// The widget of the entry as the host would draw it, at scale device pixels per point.
+QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& entry,
+                    WidgetFamily family, qreal scale);

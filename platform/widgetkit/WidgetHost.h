@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Environment.h"
+#include "Logger.h"
+#include "TimelineScheduler.h"
+#include "WidgetClock.h"
+#include "WidgetDeclaration.h"
+#include "WidgetStore.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class WidgetEditDialog;
+class WidgetGallery;
+class WidgetWindow;
+
+// Opens a widget's link: the desktop's URL opener in the program, a fake in tests.
+using UrlOpener = std::function<void(const QUrl& url)>;
+
+// What the host works with, passed in.
+struct WidgetHostServices {
+    std::unique_ptr<WidgetStore> store;
+    std::unique_ptr<WidgetClock> clock;
+    UrlOpener openUrl;
+    Logger logger;
+};
+
+// The desktop widget host for one widget declaration: it shows each placed widget in its own
+// desktop window, keeps them in its store, refreshes them through the scheduler, and offers the
+// gallery, the editor and removal. Lives on the GUI thread.
+class WidgetHost final : public QObject {
+    Q_OBJECT
+
+public:
+    WidgetHost(WidgetDeclaration declaration, WidgetHostServices services,
+               QObject* parent = nullptr);
+    ~WidgetHost() override;
+
+    // Shows the stored widgets of the declaration's kind, or the gallery when there is none.
+    void start();
+
+    // A reload request: every placed widget of the kind asks for a new timeline.
+    void reloadTimelines(const std::string& kind);
+
+    // Places a new widget at a free place on the primary screen; its id.
+    std::string place(WidgetFamily family);
+    void remove(const std::string& id);
+    // Stores the configuration and asks for a timeline under it.
+    void configure(const std::string& id, WidgetConfiguration configuration);
+    void moveWidget(const std::string& id, QPoint position);
+    void openLink(const std::string& id);
+    void showGallery();
+    // Opens the widget's editor (nothing when its intent has no parameter).
+    void edit(const std::string& id);
+
+    const std::vector<PlacedWidget>& placedWidgets() const { return m_placed; }
+
+    // Null for an id not placed, or while there is no gallery or editor.
+    WidgetWindow* window(const std::string& id) const;
+
+    WidgetGallery* gallery() const { return m_gallery; }
+
+    WidgetEditDialog* editDialog() const { return m_editDialog; }
+
+    TimelineScheduler& scheduler() { return *m_scheduler; }
+
+signals:
+    // Nothing is left to show: no widget is placed and the gallery was closed.
+    void finished();
+
+private:
+    void open(const PlacedWidget& widget);
+    void show(const QString& id);
+    void save(const PlacedWidget& widget);
+    PlacedWidget* find(const std::string& id);
+    QPoint freePosition(WidgetFamily family) const;
+    bool onScreen(const PlacedWidget& widget) const;
+
+    WidgetDeclaration m_declaration;
+    WidgetHostServices m_services;
+    std::unique_ptr<TimelineScheduler> m_scheduler;
+    std::vector<PlacedWidget> m_placed;
+    std::map<std::string, QPointer<WidgetWindow>> m_windows;
+    QPointer<WidgetGallery> m_gallery;
+    QPointer<WidgetEditDialog> m_editDialog;
+};
+
+// How a widget program names itself to its host.
+struct WidgetHostProgram {
+    // Prefixes its messages and names its store's folder under $XDG_CONFIG_HOME.
+    std::string name;
+    // The subsystem of the host's log lines (category "WidgetHost").
+    std::string logSubsystem;
+};
+
+// The whole host process: the session's single host (a second start says so and returns 0),
+// on X11 where the desktop allows (XWayland under Wayland), with the system clock, its SQLite
+// store, the desktop's URL opener and the system log; returns the exit code. A store that cannot
+// be opened ends it with 1.
+int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()>& declaration,
+                  const WidgetHostProgram& program,
+                  const Environment& environment = processEnvironment());

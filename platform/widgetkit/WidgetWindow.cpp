@@ -1,0 +1,90 @@
+#include "WidgetWindow.h"
+
+#include "DesktopWindowHints.h"
+#include "WidgetFrame.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+
+const QString WidgetWindow::editText = QStringLiteral("ウィジェットを編集…");
+const QString WidgetWindow::addText = QStringLiteral("ウィジェットを追加…");
+const QString WidgetWindow::removeText = QStringLiteral("ウィジェットを削除");
+
+WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
+                           WidgetFamily family, bool editable)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowStaysOnBottomHint)
+    , m_id(std::move(id))
+    , m_editable(editable)
+    , m_frame(new WidgetFrame(declaration, family, this))
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowTitle(QString::fromStdString(declaration.displayName));
+    setFixedSize(widgetSize(family));
+    winId();
+    applyDesktopWindowHints(*this);
+}
+
+void WidgetWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_dragging = false;
+    m_pressGlobal = event->globalPosition().toPoint();
+    m_pressWindowPosition = pos();
+}
+
+void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_pressed) {
+        return;
+    }
+    const QPoint offset = event->globalPosition().toPoint() - m_pressGlobal;
+    if (!m_dragging && offset.manhattanLength() >= QApplication::startDragDistance()) {
+        m_dragging = true;
+    }
+    if (m_dragging) {
+        move(m_pressWindowPosition + offset);
+    }
+}
+
+void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        return;
+    }
+    m_pressed = false;
+    if (m_dragging) {
+        m_dragging = false;
+        emit moved(pos());
+        return;
+    }
+    emit clicked();
+}
+
+void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* edit = m_editable ? menu.addAction(editText) : nullptr;
+    QAction* add = menu.addAction(addText);
+    menu.addSeparator();
+    QAction* remove = menu.addAction(removeText);
+    // Handed on once the menu has closed; the receiver must not delete this window at once.
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == nullptr) {
+        return;
+    }
+    if (chosen == edit) {
+        emit editRequested();
+    } else if (chosen == add) {
+        emit addRequested();
+    } else if (chosen == remove) {
+        emit removeRequested();
+    }
+}

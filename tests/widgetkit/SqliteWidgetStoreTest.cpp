@@ -1,0 +1,134 @@
+#include "SqliteWidgetStore.h"
+
+#include "MemoryLogSink.h"
+#include "TemporaryDirectory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+class SqliteWidgetStoreTest : public testing::Test {
+protected:
+    std::unique_ptr<SqliteWidgetStore> open()
+    {
+        auto store = SqliteWidgetStore::open(path, Logger("test.subsystem", "WidgetHost", sink));
+        EXPECT_TRUE(store.has_value()) << (store ? "" : store.error());
+        return store ? std::move(*store) : nullptr;
+    }
+
+    // Writes a row as another program (or a broken disk) might have left it.
+    void insertRaw(const std::string& id, const char* record)
+    {
+        sqlite3* database = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database,
+                           "INSERT INTO placed_widgets(id, placed, record) VALUES(?1, 100, ?2)", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+        if (record != nullptr) {
+            sqlite3_bind_text(statement, 2, record, -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_zeroblob(statement, 2, 4);
+        }
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+        sqlite3_finalize(statement);
+        sqlite3_close(database);
+    }
+
+    TemporaryDirectory directory;
+    std::filesystem::path path = directory.path() / "pomiRadioWidget" / "widgets.sqlite3";
+    std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
+};
+
+const PlacedWidget small{"one", "test.Fake", WidgetFamily::systemSmall, QPoint(10, -20),
+                         WidgetConfiguration{}};
+const PlacedWidget medium{"two", "test.Fake", WidgetFamily::systemMedium, QPoint(1500, 300),
+                          WidgetConfiguration{"tokyoFM"}};
+
+TEST_F(SqliteWidgetStoreTest, PlacedWidgetsSurviveReopeningInTheOrderTheyWerePlaced)
+{
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        EXPECT_TRUE(store->save(medium));
+        EXPECT_TRUE(store->save(small));
+        PlacedWidget moved = medium;
+        moved.position = QPoint(40, 50);
+        moved.configuration.entityId = "not a station, kept as written";
+        EXPECT_TRUE(store->save(moved));
+    }
+    auto store = open();
+    PlacedWidget moved = medium;
+    moved.position = QPoint(40, 50);
+    moved.configuration.entityId = "not a station, kept as written";
+    EXPECT_THAT(store->load(), ElementsAre(moved, small));
+
+    EXPECT_TRUE(store->remove("two"));
+    EXPECT_THAT(open()->load(), ElementsAre(small));
+    EXPECT_TRUE(sink->lines().empty());
+}
+
+TEST_F(SqliteWidgetStoreTest, ADamagedRecordIsDroppedWithALogLineAndTheOthersStay)
+{
+    struct Row {
+        const char* id;
+        const char* record;
+        const char* reason;
+    };
+
+    const Row rows[] = {
+        {"not-json", "{\"kind\":", "not a JSON object"},
+        {"array", "[1,2]", "not a JSON object"},
+        {"no-kind", R"({"family":"small","x":1,"y":2,"configuration":{}})", "no kind"},
+        {"family", R"({"kind":"k","family":"large","x":1,"y":2,"configuration":{}})",
+         "no known family"},
+        {"position", R"({"kind":"k","family":"small","x":"1","y":2,"configuration":{}})",
+         "no position"},
+        {"fraction", R"({"kind":"k","family":"small","x":1.5,"y":2,"configuration":{}})",
+         "no position"},
+        {"configuration", R"({"kind":"k","family":"small","x":1,"y":2})", "no configuration"},
+        {"entity", R"({"kind":"k","family":"small","x":1,"y":2,"configuration":{"entity":7}})",
+         "an entity that is not text"},
+        {"blob", nullptr, "no record text"},
+    };
+    {
+        auto store = open();
+        ASSERT_TRUE(store->save(small));
+        ASSERT_TRUE(store->save(medium));
+    }
+    for (const Row& row : rows) {
+        insertRaw(row.id, row.record);
+    }
+
+    auto store = open();
+    EXPECT_THAT(store->load(), ElementsAre(small, medium));
+    const auto messages = sink->messages();
+    ASSERT_EQ(messages.size(), std::size(rows));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        EXPECT_THAT(messages, testing::Contains(std::string("Dropped damaged widget record ") +
+                                                row.id + ": " + row.reason));
+    }
+    EXPECT_EQ(sink->lines().front().category, "WidgetHost");
+
+    // Dropped for good: the next start finds the good ones and says nothing.
+    EXPECT_THAT(open()->load(), ElementsAre(small, medium));
+    EXPECT_EQ(sink->messages().size(), std::size(rows));
+}
+
+TEST_F(SqliteWidgetStoreTest, AStoreThatCannotBeCreatedSaysWhy)
+{
+    std::filesystem::create_directories(directory.path() / "taken");
+    auto store = SqliteWidgetStore::open(directory.path() / "taken",
+                                         Logger("test.subsystem", "WidgetHost", sink));
+    ASSERT_FALSE(store.has_value());
+    EXPECT_THAT(store.error(), HasSubstr("cannot open the widget store"));
+}
+
+} // namespace
