@@ -10,6 +10,8 @@ void printUsage(std::ostream& err)
            "       pomi now [STATION] [--json] [--widget] [--artwork-out FILE]\n"
            "       pomi history [STATION] [--since WHEN] [--search TEXT] [--limit N] "
            "[--json | --csv]\n"
+           "       pomi bar [STATION] [--follow] [--format waybar | polybar | plain] "
+           "[--width N]\n"
            "STATION is jWave, tokyoFM or interFM.\n";
 }
 
@@ -32,7 +34,7 @@ std::optional<RadioSettings> settingsOrReport(const Environment& environment, st
 }
 
 int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-           std::ostream& err, const Environment& environment)
+           std::ostream& err, const Environment& environment, FollowControl* follow)
 {
     if (arguments.empty()) {
         printUsage(err);
@@ -44,6 +46,9 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
     }
     if (arguments.front() == "now") {
         return runNowCommand(rest, out, err, environment);
+    }
+    if (arguments.front() == "bar") {
+        return runBarCommand(rest, out, err, environment, follow);
     }
     if (arguments.front() == "history") {
         return runHistoryCommand(rest, out, err, environment);

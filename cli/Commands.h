@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Environment.h"
+#include "FollowControl.h"
 #include "RadioSettings.h"
 
 #include <iosfwd>
@@ -13,6 +14,9 @@ int runParseCommand(std::span<const std::string> arguments, std::istream& in, st
                     std::ostream& err, const Environment& environment);
 int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment);
+// follow: what keeps --follow running; none means the process's own signals and output.
+int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                  const Environment& environment, FollowControl* follow);
 int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const Environment& environment);
 

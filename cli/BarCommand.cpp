@@ -1,0 +1,202 @@
+#include "CommandServices.h"
+#include "Commands.h"
+#include "FollowControl.h"
+#include "RadioClient.h"
+#include "RefreshSchedule.h"
+#include "TerminalText.h"
+#include "TextLimits.h"
+
+#include <charconv>
+#include <expected>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+enum class BarFormat { plain, waybar, polybar };
+
+struct BarArguments {
+    RadioStation station = RadioStation::jWave;
+    BarFormat format = BarFormat::plain;
+    std::int32_t width = 40;
+    bool follow = false;
+};
+
+std::expected<BarArguments, std::string> parseArguments(std::span<const std::string> arguments)
+{
+    BarArguments parsed;
+    bool haveStation = false;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        const bool takesValue = argument == "--format" || argument == "--width";
+        if (takesValue && index + 1 == arguments.size()) {
+            return std::unexpected(argument + " needs a value");
+        }
+        if (argument == "--follow") {
+            parsed.follow = true;
+        } else if (argument == "--format") {
+            const std::string& format = arguments[++index];
+            if (format == "plain") {
+                parsed.format = BarFormat::plain;
+            } else if (format == "waybar") {
+                parsed.format = BarFormat::waybar;
+            } else if (format == "polybar") {
+                parsed.format = BarFormat::polybar;
+            } else {
+                return std::unexpected("--format is waybar, polybar or plain, not \"" + format +
+                                       "\"");
+            }
+        } else if (argument == "--width") {
+            const std::string& text = arguments[++index];
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), parsed.width);
+            if (error != std::errc() || end != text.data() + text.size() || parsed.width < 1 ||
+                parsed.width > 1000) {
+                return std::unexpected("--width takes a number of characters from 1 to 1000, "
+                                       "not \"" +
+                                       text + "\"");
+            }
+        } else if (argument.starts_with("-")) {
+            return std::unexpected("unknown option \"" + argument + "\"");
+        } else if (haveStation) {
+            return std::unexpected("bar takes at most one station");
+        } else {
+            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
+            if (!station) {
+                return std::unexpected("unknown station \"" + argument + "\"");
+            }
+            parsed.station = *station;
+            haveStation = true;
+        }
+    }
+    return parsed;
+}
+
+// Waybar reads its text and tooltip as Pango markup.
+std::string markupEscaped(std::string_view text)
+{
+    std::string escaped;
+    for (const char character : text) {
+        switch (character) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += character;
+        }
+    }
+    return escaped;
+}
+
+// Polybar reads "%{…}" as formatting tags; "%%" is a plain percent sign.
+std::string polybarEscaped(std::string_view text)
+{
+    std::string escaped;
+    for (const char character : text) {
+        escaped += character;
+        if (character == '%') {
+            escaped += '%';
+        }
+    }
+    return escaped;
+}
+
+// "Title / Artist" cut to the width, or the status label when there is no song.
+std::string barText(const RadioReading& reading, std::int32_t width)
+{
+    if (!reading.track) {
+        return std::string(statusLabel(reading.status));
+    }
+    return truncatedText(terminalText(reading.track->title + " / " + reading.track->artist), width);
+}
+
+std::string tooltip(RadioStation station, const RadioReading& reading)
+{
+    std::string lines = std::string(displayName(station)) + " " + std::string(frequency(station)) +
+                        " · " + std::string(statusLabel(reading.status));
+    if (reading.track) {
+        lines += "\n" + terminalText(reading.track->title) + "\n" +
+                 terminalText(reading.track->artist) + "\n" + terminalText(reading.track->airedAt) +
+                 " 放送 (JST)";
+    }
+    if (reading.detail) {
+        lines += "\n" + terminalText(*reading.detail);
+    }
+    return lines;
+}
+
+std::string barLine(const BarArguments& arguments, const RadioReading& reading)
+{
+    const std::string text = barText(reading, arguments.width);
+    switch (arguments.format) {
+    case BarFormat::waybar:
+        return nlohmann::ordered_json{
+            {"text", markupEscaped(text)},
+            {"tooltip", markupEscaped(tooltip(arguments.station, reading))},
+            {"class", statusName(reading.status)},
+            {"alt", rawValue(arguments.station)}}
+            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    case BarFormat::polybar:
+        return polybarEscaped(text);
+    case BarFormat::plain:
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
+int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                  const Environment& environment, FollowControl* follow)
+{
+    const std::expected<BarArguments, std::string> parsed = parseArguments(arguments);
+    if (!parsed) {
+        return usageError(err, parsed.error());
+    }
+    const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
+    if (!settings) {
+        return exitUsage;
+    }
+    // Taken before anything starts a thread, so that the signals it handles reach it only.
+    std::unique_ptr<FollowControl> processControl;
+    if (parsed->follow && follow == nullptr) {
+        processControl = processFollowControl();
+        follow = processControl.get();
+    }
+    const RadioClient client(parsed->station, false, commandServices(*settings, environment, err));
+    if (!parsed->follow) {
+        out << barLine(*parsed, client.fetchReading()) << std::endl;
+        return out ? exitSuccess : exitFailure;
+    }
+
+    std::int64_t failures = 0;
+    std::optional<std::string> shown;
+    const std::stop_token stop = follow->stopToken();
+    while (!stop.stop_requested()) {
+        const RadioReading reading = client.fetchReading(stop);
+        if (stop.stop_requested()) {
+            break;
+        }
+        failures = RefreshSchedule::failuresAfter(failures, reading.status);
+        std::string line = barLine(*parsed, reading);
+        if (line != shown) {
+            out << line << std::endl;
+            // The bar that read this has gone; nobody is left to tell.
+            if (!out) {
+                break;
+            }
+            shown = std::move(line);
+        }
+        if (!follow->sleep(RefreshSchedule::loopDelay(failures))) {
+            break;
+        }
+    }
+    return exitSuccess;
+}
