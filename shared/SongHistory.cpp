@@ -270,12 +270,17 @@ SongHistory::plays(const SongHistoryQuery& query) const
 {
     const std::lock_guard lock(m_mutex);
     sqlite3* database = m_database.get();
+    // Listing walks the time index and stops at the limit. A search reads every row anyway, and
+    // then reading the table in its own order and sorting only the matches ("+" keeps the index
+    // out) is twice as fast.
+    const std::string order = query.search.empty() ? "first_seen" : "+first_seen";
     Statement select = prepare(
         database,
         "SELECT station, title, artist, aired_at, artwork_url, first_seen, last_seen FROM plays"
         " WHERE (?1 IS NULL OR station = ?1) AND (?2 IS NULL OR last_seen >= ?2)"
         " AND (?3 IS NULL OR instr(folded, ?3) > 0)"
-        " ORDER BY first_seen DESC, id DESC LIMIT ?4");
+        " ORDER BY " +
+            order + " DESC, id DESC LIMIT ?4");
     if (!select) {
         return std::unexpected(std::string("cannot read the song history: ") +
                                sqlite3_errmsg(database));
