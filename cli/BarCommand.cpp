@@ -1,6 +1,6 @@
-#include "CommandServices.h"
 #include "Commands.h"
 #include "FollowControl.h"
+#include "ProgramServices.h"
 #include "RadioClient.h"
 #include "RefreshSchedule.h"
 #include "TerminalText.h"
@@ -170,7 +170,8 @@ int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std
         processControl = processFollowControl();
         follow = processControl.get();
     }
-    const RadioClient client(parsed->station, false, commandServices(*settings, environment, err));
+    const RadioClient client(parsed->station, false,
+                             programServices("pomi", *settings, environment, err));
     if (!parsed->follow) {
         out << barLine(*parsed, client.fetchReading()) << std::endl;
         return out ? exitSuccess : exitFailure;

@@ -1,6 +1,6 @@
-#include "CommandServices.h"
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "ProgramServices.h"
 #include "RadioClient.h"
 #include "TimeText.h"
 
@@ -93,7 +93,7 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     if (!settings) {
         return exitUsage;
     }
-    const auto services = commandServices(*settings, environment, err);
+    const auto services = programServices("pomi", *settings, environment, err);
 
     const RadioReading reading =
         RadioClient(parsed->station, parsed->widget, services).fetchReading();

@@ -1,8 +1,6 @@
 #include "WidgetServices.h"
 
-#include "CurlTransport.h"
-#include "EmptyDefaultsStore.h"
-#include "SqliteDefaultsStore.h"
+#include "ProgramServices.h"
 
 #include <ostream>
 
@@ -15,19 +13,5 @@ std::shared_ptr<const RadioServices> widgetServices(const Environment& environme
         err << widgetStoreName << ": " << settings.error() << '\n';
         return nullptr;
     }
-    auto opened = SqliteDefaultsStore::open(
-        SqliteDefaultsStore::pathForProgram(widgetStoreName, environment));
-    std::shared_ptr<DefaultsStore> store;
-    if (opened) {
-        store = std::move(*opened);
-    } else {
-        err << widgetStoreName << ": " << opened.error() << "; reading without the cache\n";
-        store = std::make_shared<EmptyDefaultsStore>();
-    }
-    return std::make_shared<const RadioServices>(RadioServices{
-        .settings = std::move(*settings),
-        .transport =
-            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
-        .defaults = std::move(store),
-        .environment = environment});
+    return programServices(widgetStoreName, std::move(*settings), environment, err);
 }

@@ -10,8 +10,8 @@
 // The widget program's own store: its reading cache is apart from the application's.
 inline constexpr std::string_view widgetStoreName = "pomiRadioWidget";
 
-// What the widget's readings need: the host settings, curl and the program's own store
-// ($XDG_CONFIG_HOME/pomiRadioWidget/defaults.sqlite3). A store that cannot be opened is reported
-// on err and costs only the cache. Nothing when a host setting is unusable; err says which.
+// What the widget's readings need: the host settings and the services of the program's own
+// store ($XDG_CONFIG_HOME/pomiRadioWidget/defaults.sqlite3). Nothing when a host setting is
+// unusable; err says which.
 std::shared_ptr<const RadioServices> widgetServices(const Environment& environment,
                                                     std::ostream& err);

@@ -62,6 +62,7 @@ protected:
     TemporaryDirectory home;
     // Nothing is fetched unless a test says otherwise: every host leads nowhere.
     Variables variables{{"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                        {"XDG_DATA_HOME", (home.path() / "data").string()},
                         {"POMIRADIO_CONNECT_TO", "::127.0.0.1:9"}};
     std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
 

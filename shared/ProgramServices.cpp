@@ -1,4 +1,4 @@
-#include "CommandServices.h"
+#include "ProgramServices.h"
 
 #include "CurlTransport.h"
 #include "EmptyDefaultsStore.h"
@@ -7,20 +7,22 @@
 #include <chrono>
 #include <ostream>
 
-std::shared_ptr<const RadioServices>
-commandServices(const RadioSettings& settings, const Environment& environment, std::ostream& err)
+std::shared_ptr<const RadioServices> programServices(std::string_view program,
+                                                     RadioSettings settings,
+                                                     const Environment& environment,
+                                                     std::ostream& err)
 {
     auto opened =
-        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomi", environment));
+        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram(program, environment));
     std::shared_ptr<DefaultsStore> store;
     if (opened) {
         store = std::move(*opened);
     } else {
-        err << "pomi: " << opened.error() << "; reading without the cache\n";
+        err << program << ": " << opened.error() << "; reading without the cache\n";
         store = std::make_shared<EmptyDefaultsStore>();
     }
     return std::make_shared<const RadioServices>(RadioServices{
-        .settings = settings,
+        .settings = std::move(settings),
         .transport =
             std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
         .defaults = std::move(store),
