@@ -10,6 +10,8 @@
 // desktop windows, the gallery's previews and rendering to an image. Takes no mouse input of its
 // own.
 class WidgetFrame final : public QWidget {
+    Q_OBJECT
+
 public:
     // The margins and corner radius of the host's own background, in points.
     static constexpr int contentMargin = 16;

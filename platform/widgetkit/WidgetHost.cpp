@@ -176,7 +176,7 @@ void WidgetHost::edit(const std::string& id)
     }
     delete m_editDialog;
     m_editDialog = new WidgetEditDialog(m_declaration.intent, widget->configuration);
-    m_editDialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_editDialog, &QDialog::finished, m_editDialog, &QObject::deleteLater);
     connect(m_editDialog, &WidgetEditDialog::chosen, this, [this, id](const QString& entityId) {
         configure(id, WidgetConfiguration{entityId.toStdString()});
     });

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -30,6 +31,18 @@ private:
 
 [[maybe_unused]] testing::Environment* const qtEnvironment =
     testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+// Keeps every click it gets, as a view with controls of its own would: the host must not let it
+// have them.
+class GreedyLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
 
 class FakeTimer final : public WidgetTimer {
 public:
@@ -284,7 +297,7 @@ WidgetDeclaration fakeDeclaration(std::shared_ptr<const FakeProvider> provider)
     declaration.provider = std::move(provider);
     declaration.view = [](const WidgetEntry& entry, WidgetFamily) {
         const QString text = QString::fromStdString(fakeEntryText(entry));
-        auto label = std::make_unique<QLabel>(text);
+        auto label = std::make_unique<GreedyLabel>(text);
         label->setObjectName("fakeEntry");
         return WidgetContent{std::move(label), QUrl("fake://" + text.section(' ', 0, 0))};
     };
@@ -303,6 +316,9 @@ bool waitUntil(const std::function<bool()>& condition)
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
+        // A nested loop leaves objects deleted later from outside any loop (as by a test's
+        // synthetic click) alone; the program's main loop would delete them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

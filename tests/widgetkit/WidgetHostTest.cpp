@@ -1,0 +1,306 @@
+#include "WidgetHost.h"
+
+#include "MemoryLogSink.h"
+#include "SqliteWidgetStore.h"
+#include "TemporaryDirectory.h"
+#include "WidgetEditDialog.h"
+#include "WidgetFrame.h"
+#include "WidgetGallery.h"
+#include "WidgetKitFakes.h"
+#include "WidgetWindow.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+namespace {
+
+// Hands the test's clock to a host, which owns its clock.
+class SharedClock final : public WidgetClock {
+public:
+    explicit SharedClock(WidgetClock& clock)
+        : m_clock(clock)
+    {
+    }
+
+    WidgetTime now() const override { return m_clock.now(); }
+
+    std::unique_ptr<WidgetTimer> schedule(WidgetTime when, std::function<void()> fire) override
+    {
+        return m_clock.schedule(when, std::move(fire));
+    }
+
+private:
+    WidgetClock& m_clock;
+};
+
+class WidgetHostTest : public testing::Test {
+protected:
+    std::unique_ptr<SqliteWidgetStore> openStore()
+    {
+        auto store = SqliteWidgetStore::open(directory.path() / "widgets.sqlite3",
+                                             Logger("test.subsystem", "WidgetHost", sink));
+        EXPECT_TRUE(store.has_value());
+        return std::move(*store);
+    }
+
+    std::unique_ptr<WidgetHost> makeHost()
+    {
+        return std::make_unique<WidgetHost>(
+            fakeDeclaration(provider),
+            WidgetHostServices{openStore(), std::make_unique<SharedClock>(clock),
+                               [this](const QUrl& url) { opened.push_back(url.toString()); },
+                               Logger("test.subsystem", "WidgetHost", sink)});
+    }
+
+    void storeWidgets(const std::vector<PlacedWidget>& widgets)
+    {
+        auto store = openStore();
+        for (const PlacedWidget& widget : widgets) {
+            ASSERT_TRUE(store->save(widget));
+        }
+    }
+
+    static std::string shownText(WidgetWindow* window)
+    {
+        auto* label = window->findChild<QLabel*>("fakeEntry");
+        return label == nullptr ? "" : label->text().toStdString();
+    }
+
+    TemporaryDirectory directory;
+    std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
+    FakeWidgetClock clock{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
+    std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>(clock);
+    std::vector<QString> opened;
+};
+
+const PlacedWidget smallA{"one", "test.Fake", WidgetFamily::systemSmall, QPoint(100, 120),
+                          WidgetConfiguration{"a"}};
+const PlacedWidget mediumB{"two", "test.Fake", WidgetFamily::systemMedium, QPoint(400, 120),
+                           WidgetConfiguration{"b"}};
+
+TEST_F(WidgetHostTest, PlacedWidgetsShowInDesktopWindowsAndAClickOpensTheirLink)
+{
+    storeWidgets({smallA, mediumB,
+                  PlacedWidget{"elsewhere", "other.Kind", WidgetFamily::systemSmall, {}, {}}});
+    auto host = makeHost();
+    host->start();
+
+    ASSERT_EQ(host->placedWidgets().size(), 2U);
+    EXPECT_EQ(host->gallery(), nullptr);
+    WidgetWindow* one = host->window("one");
+    WidgetWindow* two = host->window("two");
+    ASSERT_TRUE(one != nullptr && two != nullptr);
+    for (WidgetWindow* window : {one, two}) {
+        EXPECT_TRUE(window->isVisible());
+        const Qt::WindowFlags flags = window->windowFlags();
+        EXPECT_TRUE(flags.testFlags(Qt::Tool | Qt::FramelessWindowHint |
+                                    Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnBottomHint));
+    }
+    EXPECT_EQ(one->size(), QSize(170, 170));
+    EXPECT_EQ(two->size(), QSize(364, 170));
+    EXPECT_EQ(one->pos(), QPoint(100, 120));
+    EXPECT_EQ(two->pos(), QPoint(400, 120));
+    ASSERT_TRUE(waitUntil([&] { return shownText(one) == "a #1" && shownText(two) == "b #1"; }));
+
+    // Through the window system, as a real click comes: over the drawn view, not beside it.
+    QTest::mouseClick(two->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    QTest::mouseClick(one->windowHandle(), Qt::LeftButton, {}, QPoint(85, 85));
+    EXPECT_THAT(opened, ElementsAre("fake://b", "fake://a"));
+
+    host->reloadTimelines("other.Kind");
+    host->reloadTimelines("test.Fake");
+    ASSERT_TRUE(waitUntil([&] { return shownText(one) == "a #2" && shownText(two) == "b #2"; }));
+    EXPECT_EQ(provider->timelineCalls("a"), 2);
+}
+
+TEST_F(WidgetHostTest, DraggingMovesTheWidgetAndStoresWhereItWasLetGo)
+{
+    storeWidgets({smallA});
+    auto host = makeHost();
+    host->start();
+    WidgetWindow* window = host->window("one");
+    ASSERT_NE(window, nullptr);
+
+    const QPoint grab(30, 30);
+    auto send = [&](QEvent::Type type, QPoint offset, Qt::MouseButtons buttons) {
+        const QPointF global = QPointF(QPoint(100, 120) + grab + offset);
+        QMouseEvent event(type, QPointF(grab + offset), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(window, &event);
+    };
+    send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
+    send(QEvent::MouseMove, {1, 1}, Qt::LeftButton); // within the drag distance: still a click
+    EXPECT_EQ(window->pos(), QPoint(100, 120));
+    send(QEvent::MouseMove, {60, 80}, Qt::LeftButton);
+    send(QEvent::MouseMove, {250, -40}, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {250, -40}, Qt::NoButton);
+
+    EXPECT_EQ(window->pos(), QPoint(350, 80));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(host->placedWidgets().front().position, QPoint(350, 80));
+    EXPECT_EQ(openStore()->load().front().position, QPoint(350, 80));
+}
+
+TEST_F(WidgetHostTest, TheEditorListsTheEntitiesAndAChoiceFetchesANewTimeline)
+{
+    storeWidgets({PlacedWidget{"one", "test.Fake", WidgetFamily::systemSmall, {100, 100}, {}}});
+    auto host = makeHost();
+    host->start();
+    WidgetWindow* window = host->window("one");
+    ASSERT_TRUE(waitUntil([&] { return shownText(window) == "none #1"; }));
+
+    host->edit("one");
+    WidgetEditDialog* dialog = host->editDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Choose an entity");
+    EXPECT_NE(dialog->findChild<QLabel*>(), nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>()->text(), "Entity");
+    QListWidget& list = dialog->list();
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(list.item(0)->text(), "Entity A");
+    EXPECT_EQ(list.item(2)->text(), "Entity C");
+    // Nothing chosen yet: the default result is marked.
+    EXPECT_EQ(list.currentItem()->text(), "Entity B");
+
+    const QRect third = list.visualItemRect(list.item(2));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, third.center());
+    ASSERT_TRUE(waitUntil([&] { return shownText(window) == "c #1"; }));
+    EXPECT_EQ(host->placedWidgets().front().configuration.entityId, "c");
+    EXPECT_EQ(openStore()->load().front().configuration.entityId, "c");
+    EXPECT_TRUE(waitUntil([&] { return host->editDialog() == nullptr; }));
+
+    // Opened again, the editor marks the stored choice.
+    host->edit("one");
+    EXPECT_EQ(host->editDialog()->list().currentItem()->text(), "Entity C");
+}
+
+TEST_F(WidgetHostTest, TheContextMenuOffersEditAddAndRemove)
+{
+    storeWidgets({smallA, mediumB});
+    auto host = makeHost();
+    host->start();
+    WidgetWindow* window = host->window("two");
+    ASSERT_NE(window, nullptr);
+
+    QStringList texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) {
+                texts << action->text();
+            }
+        }
+        menu->setActiveAction(menu->actions().last());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            window->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(window, &event);
+
+    EXPECT_EQ(texts,
+              QStringList({"ウィジェットを編集…", "ウィジェットを追加…", "ウィジェットを削除"}));
+    ASSERT_TRUE(waitUntil([&] { return host->window("two") == nullptr; }));
+    EXPECT_THAT(openStore()->load(), ElementsAre(smallA));
+    EXPECT_EQ(host->gallery(), nullptr);
+}
+
+TEST_F(WidgetHostTest, WithNothingPlacedTheGalleryOffersEachFamily)
+{
+    auto host = makeHost();
+    QSignalSpy finished(host.get(), &WidgetHost::finished);
+    host->start();
+    WidgetGallery* gallery = host->gallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->isVisible());
+    EXPECT_EQ(gallery->windowTitle(), "ウィジェットを追加");
+    QStringList labels;
+    for (auto* label : gallery->findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    EXPECT_TRUE(labels.contains("Fake widget"));
+    EXPECT_TRUE(labels.contains("Shows what the fake provider says."));
+    const auto previews = gallery->findChildren<WidgetFrame*>();
+    ASSERT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews[0]->size(), QSize(170, 170));
+    EXPECT_EQ(previews[1]->size(), QSize(364, 170));
+    EXPECT_EQ(previews[1]->findChild<QLabel*>("fakeEntry")->text(), "placeholder");
+
+    QTest::mouseClick(gallery->addButton(WidgetFamily::systemMedium), Qt::LeftButton);
+    ASSERT_EQ(host->placedWidgets().size(), 1U);
+    const PlacedWidget placed = host->placedWidgets().front();
+    EXPECT_EQ(placed.family, WidgetFamily::systemMedium);
+    EXPECT_FALSE(placed.configuration.entityId.has_value());
+    EXPECT_THAT(openStore()->load(), ElementsAre(placed));
+    ASSERT_NE(host->window(placed.id), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return host->gallery() == nullptr; }));
+
+    // A second one does not cover the first.
+    const std::string second = host->place(WidgetFamily::systemMedium);
+    EXPECT_FALSE(QRect(placed.position, QSize(364, 170))
+                     .intersects(QRect(host->placedWidgets().back().position, QSize(364, 170))));
+
+    host->remove(placed.id);
+    host->remove(second);
+    EXPECT_TRUE(openStore()->load().empty());
+    ASSERT_NE(host->gallery(), nullptr);
+    EXPECT_EQ(finished.count(), 0);
+    host->gallery()->close();
+    EXPECT_EQ(finished.count(), 1);
+}
+
+TEST_F(WidgetHostTest, PlacedWidgetsComeBackAfterARestart)
+{
+    std::vector<PlacedWidget> before;
+    {
+        auto host = makeHost();
+        host->start();
+        const std::string first = host->place(WidgetFamily::systemSmall);
+        host->place(WidgetFamily::systemMedium);
+        host->configure(first, WidgetConfiguration{"a"});
+        host->moveWidget(first, QPoint(30, 40));
+        before = host->placedWidgets();
+    }
+    auto host = makeHost();
+    host->start();
+    EXPECT_EQ(host->placedWidgets(), before);
+    EXPECT_EQ(host->window(before[0].id)->pos(), QPoint(30, 40));
+    ASSERT_TRUE(
+        waitUntil([&] { return shownText(host->window(before[0].id)).starts_with("a #"); }));
+    EXPECT_TRUE(sink->lines().empty());
+}
+
+TEST_F(WidgetHostTest, AWidgetLeftOffEveryScreenComesBackOntoOne)
+{
+    storeWidgets(
+        {PlacedWidget{"lost", "test.Fake", WidgetFamily::systemSmall, QPoint(90000, 90000), {}}});
+    auto host = makeHost();
+    host->start();
+    const QPoint position = host->window("lost")->pos();
+    EXPECT_TRUE(
+        QGuiApplication::primaryScreen()->geometry().contains(QRect(position, QSize(170, 170))));
+    EXPECT_EQ(openStore()->load().front().position, position);
+}
+
+TEST_F(WidgetHostTest, RendersAWidgetAsTheHostDrawsIt)
+{
+    const QImage image =
+        renderWidget(fakeDeclaration(provider), WidgetEntry(FakeEntry{clock.now(), "drawn"}),
+                     WidgetFamily::systemMedium, 2);
+    EXPECT_EQ(image.size(), QSize(728, 340));
+    EXPECT_EQ(image.devicePixelRatio(), 2);
+}
+
+} // namespace
