@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsystemd-dev
     qt6-base-dev libxcb1-dev
     liburiparser-dev
+    clang-16 libclang-rt-16-dev
 )
 
 missing=()
