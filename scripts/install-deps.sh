@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libxcb1-dev
     liburiparser-dev
     clang-16 libclang-rt-16-dev
+    dbus-daemon
 )
 
 missing=()

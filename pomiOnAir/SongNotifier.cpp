@@ -1,0 +1,46 @@
+#include "SongNotifier.h"
+
+namespace {
+
+// A song is the same airing when its title, artist and printed time agree; a cover that turns up
+// later in the same airing is no new song.
+bool sameSong(const RadioTrack& a, const RadioTrack& b)
+{
+    return a.title == b.title && a.artist == b.artist && a.airedAt == b.airedAt;
+}
+
+} // namespace
+
+SongNotifier::SongNotifier(NotificationSender& sender)
+    : m_sender(sender)
+{
+}
+
+void SongNotifier::observe(RadioStation station, const RadioReading& reading, bool enabled)
+{
+    if (reading.status != RadioStatus::live || !reading.track) {
+        return;
+    }
+    const auto known = m_lastSongs.find(station);
+    const bool changed = known != m_lastSongs.end() && !sameSong(known->second, *reading.track);
+    m_lastSongs.insert_or_assign(station, *reading.track);
+    if (changed && enabled) {
+        m_sender.send(notificationFor(reading));
+    }
+}
+
+SongNotification SongNotifier::notificationFor(const RadioReading& reading)
+{
+    SongNotification notification;
+    if (!reading.track) {
+        return notification;
+    }
+    notification.summary = QString::fromStdString(reading.track->title);
+    notification.body = QString::fromStdString(reading.track->artist) + '\n' +
+                        QString::fromStdString(reading.track->airedAt) + " 放送 (JST)";
+    if (reading.artwork) {
+        notification.image.loadFromData(reinterpret_cast<const uchar*>(reading.artwork->data()),
+                                        static_cast<int>(reading.artwork->size()));
+    }
+    return notification;
+}
