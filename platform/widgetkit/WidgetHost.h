@@ -5,6 +5,8 @@
 #include "TimelineScheduler.h"
 #include "WidgetClock.h"
 #include "WidgetDeclaration.h"
+#include "WidgetEditDialog.h"
+#include "WidgetGallery.h"
 #include "WidgetStore.h"
 
 #include <functional>
@@ -17,8 +19,6 @@
 #include <QPointer>
 #include <QUrl>
 
-class WidgetEditDialog;
-class WidgetGallery;
 class WidgetWindow;
 
 // Opens a widget's link: the desktop's URL opener in the program, a fake in tests.
