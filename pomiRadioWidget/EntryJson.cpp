@@ -13,13 +13,17 @@ nlohmann::ordered_json entryJson(const RadioEntry& entry)
             {"reading", std::move(reading)}};
 }
 
-nlohmann::ordered_json timelineJson(const RadioTimeline::Timeline& timeline)
+nlohmann::ordered_json timelineJson(const Timeline<RadioEntry>& timeline)
 {
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (const RadioEntry& entry : timeline.entries) {
         entries.push_back(entryJson(entry));
     }
-    return {{"entries", std::move(entries)}, {"reloadAt", utcTimestamp(timeline.reloadAt)}};
+    nlohmann::ordered_json reloadAt;
+    if (timeline.policy.kind == ReloadPolicy::Kind::after) {
+        reloadAt = utcTimestamp(timeline.policy.date);
+    }
+    return {{"entries", std::move(entries)}, {"reloadAt", std::move(reloadAt)}};
 }
 
 nlohmann::ordered_json stationsJson(const std::vector<WidgetStation>& stations)

@@ -1,12 +1,96 @@
+#include "PomiRadioWidget.h"
+
+#include "BundleInfo.h"
+#include "RadioTimeline.h"
+#include "WidgetCard.h"
 #include "WidgetCli.h"
+#include "WidgetHost.h"
 #include "WidgetLog.h"
+#include "WidgetServices.h"
+#include "WidgetStationQuery.h"
 
 #include <iostream>
 #include <string>
 #include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+// The host's side of RadioTimeline: the same calls with the entries wrapped for the host.
+class HostedRadioTimeline final : public TimelineProvider {
+public:
+    explicit HostedRadioTimeline(RadioTimeline timeline)
+        : m_timeline(std::move(timeline))
+    {
+    }
+
+    WidgetEntry placeholder(const TimelineContext& context) const override
+    {
+        return WidgetEntry(m_timeline.placeholder(context));
+    }
+
+    WidgetEntry snapshot(const WidgetConfiguration& configuration, const TimelineContext& context,
+                         std::stop_token stop) const override
+    {
+        return WidgetEntry(m_timeline.snapshot(configuration, context, std::move(stop)));
+    }
+
+    WidgetTimeline timeline(const WidgetConfiguration& configuration,
+                            const TimelineContext& context, std::stop_token stop) const override
+    {
+        Timeline<RadioEntry> typed = m_timeline.timeline(configuration, context, std::move(stop));
+        WidgetTimeline hosted{.entries = {}, .policy = typed.policy};
+        for (RadioEntry& entry : typed.entries) {
+            hosted.entries.emplace_back(std::move(entry));
+        }
+        return hosted;
+    }
+
+private:
+    RadioTimeline m_timeline;
+};
+
+} // namespace
+
+WidgetDeclaration PomiRadioWidget::declaration(std::shared_ptr<const RadioServices> services,
+                                               Logger log)
 {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    return runWidgetCli(arguments, std::cout, std::cerr, processEnvironment(), widgetLog());
+    auto query = std::make_shared<const WidgetStationQuery>(log);
+    return {
+        .kind = std::string(kind),
+        .displayName = std::string(displayName),
+        .description = std::string(description),
+        .supportedFamilies = {WidgetFamily::systemSmall, WidgetFamily::systemMedium},
+        // The card's own padding and gradient reach the edges instead.
+        .contentMarginsEnabled = false,
+        .intent = {.title = std::string(RadioWidgetSettings::title),
+                   .parameter =
+                       EntityParameter{
+                           .title = std::string(RadioWidgetSettings::selectedStationTitle),
+                           .query =
+                               makeEntityQuery(query,
+                                               [](const WidgetStation& station) {
+                                                   return WidgetEntity{station.id, station.title()};
+                                               })}},
+        .provider = std::make_shared<const HostedRadioTimeline>(
+            RadioTimeline(std::move(services), std::move(log))),
+        .view = makeWidgetView<RadioEntry>(&widgetCardContent),
+    };
+}
+
+int pomiRadioWidgetMain(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const Environment environment = processEnvironment();
+    if (!arguments.empty()) {
+        return runWidgetCli(arguments, std::cout, std::cerr, environment, widgetLog());
+    }
+    std::shared_ptr<const RadioServices> services = widgetServices(environment, std::cerr);
+    if (!services) {
+        return 2;
+    }
+    return runWidgetHost(
+        argc, argv, [&] { return PomiRadioWidget::declaration(services, widgetLog()); },
+        WidgetHostProgram{.name = std::string(widgetStoreName),
+                          .logSubsystem = std::string(widgetIdentifier)},
+        environment);
 }

@@ -15,18 +15,19 @@ RadioTimeline::RadioTimeline(std::shared_ptr<const RadioServices> services, Logg
     }
 }
 
-RadioEntry RadioTimeline::placeholder() const
+RadioEntry RadioTimeline::placeholder(const TimelineContext&) const
 {
     return {.date = m_services->now(),
             .reading = RadioReading::sample(),
             .station = RadioStation::jWave};
 }
 
-RadioEntry RadioTimeline::snapshot(const RadioWidgetSettings& configuration, bool isPreview) const
+RadioEntry RadioTimeline::snapshot(const RadioWidgetSettings& configuration,
+                                   const TimelineContext& context, std::stop_token) const
 {
     const RadioStation station = configuration.resolvedStation();
     RadioReading reading;
-    if (isPreview) {
+    if (context.isPreview) {
         reading = RadioReading::sample();
     } else {
         // A reading default-constructs to status loading with nothing else, which is what a
@@ -38,8 +39,8 @@ RadioEntry RadioTimeline::snapshot(const RadioWidgetSettings& configuration, boo
     return {.date = m_services->now(), .reading = std::move(reading), .station = station};
 }
 
-RadioTimeline::Timeline RadioTimeline::timeline(const RadioWidgetSettings& configuration,
-                                                std::stop_token stop) const
+Timeline<RadioEntry> RadioTimeline::timeline(const RadioWidgetSettings& configuration,
+                                             const TimelineContext&, std::stop_token stop) const
 {
     m_log.log("Configured station ID: " +
               (configuration.selectedStation ? configuration.selectedStation->id : "unset"));
@@ -54,5 +55,5 @@ RadioTimeline::Timeline RadioTimeline::timeline(const RadioWidgetSettings& confi
     const RadioTime reloadAt = date + refreshInterval;
     m_log.log("Requested next refresh in " + std::to_string(refreshInterval.count()) + "s: " + id);
     return {.entries = {{.date = date, .reading = std::move(reading), .station = station}},
-            .reloadAt = reloadAt};
+            .policy = ReloadPolicy::after(reloadAt)};
 }

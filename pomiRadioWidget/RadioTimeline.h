@@ -4,6 +4,7 @@
 #include "RadioEntry.h"
 #include "RadioServices.h"
 #include "RadioWidgetSettings.h"
+#include "WidgetTimeline.h"
 
 #include <chrono>
 #include <memory>
@@ -17,24 +18,20 @@ public:
     // The same for every status: a failing station is not asked less often.
     static constexpr std::chrono::seconds refreshInterval{120};
 
-    struct Timeline {
-        std::vector<RadioEntry> entries;
-        // After this the host asks for a new timeline.
-        RadioTime reloadAt;
-
-        bool operator==(const Timeline&) const = default;
-    };
-
     RadioTimeline(std::shared_ptr<const RadioServices> services, Logger log);
 
     // The sample reading on J-WAVE, whatever the configuration; no network, no storage.
-    RadioEntry placeholder() const;
+    RadioEntry placeholder(const TimelineContext& context = {}) const;
     // A preview shows the sample reading; otherwise the station's cached track, or a bare
     // loading reading when there is none. Never touches the network.
-    RadioEntry snapshot(const RadioWidgetSettings& configuration, bool isPreview) const;
+    RadioEntry snapshot(const RadioWidgetSettings& configuration,
+                        const TimelineContext& context = {}, std::stop_token stop = {}) const;
     // One entry with the station's reading as the pipeline gives it (with the widget's shorter
-    // time limits), dated when the reading came back. Blocks while the pipeline works.
-    Timeline timeline(const RadioWidgetSettings& configuration, std::stop_token stop = {}) const;
+    // time limits), dated when the reading came back, and a reload after refreshInterval. Blocks
+    // while the pipeline works.
+    Timeline<RadioEntry> timeline(const RadioWidgetSettings& configuration,
+                                  const TimelineContext& context = {},
+                                  std::stop_token stop = {}) const;
 
 private:
     std::shared_ptr<const RadioServices> m_services;

@@ -2,6 +2,7 @@
 
 #include "RadioStation.h"
 #include "WidgetStation.h"
+#include "WidgetTimeline.h"
 
 #include <optional>
 #include <string_view>
@@ -13,6 +14,16 @@ struct RadioWidgetSettings {
 
     // Empty for a widget whose station was never chosen.
     std::optional<WidgetStation> selectedStation;
+
+    RadioWidgetSettings() = default;
+
+    // What the host stored for a placed widget: the chosen id as it was stored.
+    RadioWidgetSettings(const WidgetConfiguration& stored)
+    {
+        if (stored.entityId) {
+            selectedStation = WidgetStation(*stored.entityId);
+        }
+    }
 
     // The station to show: an empty choice, or an id that names no station exactly, is J-WAVE.
     RadioStation resolvedStation() const;

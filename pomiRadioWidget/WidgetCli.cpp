@@ -1,7 +1,10 @@
 #include "WidgetCli.h"
 
 #include "EntryJson.h"
+#include "PomiRadioWidget.h"
 #include "RadioTimeline.h"
+#include "WidgetCenter.h"
+#include "WidgetCommands.h"
 #include "WidgetServices.h"
 #include "WidgetStationQuery.h"
 
@@ -11,23 +14,17 @@
 
 namespace {
 
-constexpr int exitSuccess = 0;
-constexpr int exitUsage = 2;
-
 void printUsage(std::ostream& err)
 {
     err << "usage: pomiRadioWidget                (runs the widget host)\n"
            "       pomiRadioWidget placeholder\n"
            "       pomiRadioWidget snapshot [--station ID] [--preview]\n"
            "       pomiRadioWidget timeline [--station ID]\n"
-           "       pomiRadioWidget stations [ID...]\n";
-}
-
-int usageError(std::ostream& err, const std::string& message)
-{
-    err << "pomiRadioWidget: " << message << '\n';
-    printUsage(err);
-    return exitUsage;
+           "       pomiRadioWidget stations [ID...]\n"
+           "       pomiRadioWidget render [--station ID] [--family small|medium]\n"
+           "                              [--preview | --placeholder] --png FILE [--scale N]\n"
+           "       pomiRadioWidget reload\n"
+           "       pomiRadioWidget list\n";
 }
 
 struct EntryArguments {
@@ -62,12 +59,12 @@ int runEntryCommand(const std::string& command, std::span<const std::string> arg
                     const Logger& log)
 {
     if (command == "placeholder" && !arguments.empty()) {
-        return usageError(err, "placeholder takes no arguments");
+        return widgetUsageError(err, "placeholder takes no arguments");
     }
     const std::expected<EntryArguments, std::string> parsed =
         parseEntryArguments(arguments, command == "snapshot");
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return widgetUsageError(err, parsed.error());
     }
     std::shared_ptr<const RadioServices> services = widgetServices(environment, err);
     if (!services) {
@@ -77,7 +74,11 @@ int runEntryCommand(const std::string& command, std::span<const std::string> arg
     if (command == "placeholder") {
         out << entryJson(provider.placeholder()).dump() << '\n';
     } else if (command == "snapshot") {
-        out << entryJson(provider.snapshot(parsed->configuration, parsed->preview)).dump() << '\n';
+        out << entryJson(
+                   provider.snapshot(parsed->configuration, {.family = WidgetFamily::systemSmall,
+                                                             .isPreview = parsed->preview}))
+                   .dump()
+            << '\n';
     } else {
         out << timelineJson(provider.timeline(parsed->configuration)).dump() << '\n';
     }
@@ -85,6 +86,13 @@ int runEntryCommand(const std::string& command, std::span<const std::string> arg
 }
 
 } // namespace
+
+int widgetUsageError(std::ostream& err, const std::string& message)
+{
+    err << "pomiRadioWidget: " << message << '\n';
+    printUsage(err);
+    return exitUsage;
+}
 
 int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                  const Environment& environment, const Logger& log)
@@ -104,5 +112,18 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
             << '\n';
         return exitSuccess;
     }
-    return usageError(err, "unknown command \"" + command + "\"");
+    if (command == "render") {
+        return runRenderCommand(rest, err, environment, log);
+    }
+    if (command == "reload") {
+        if (!rest.empty()) {
+            return widgetUsageError(err, "reload takes no arguments");
+        }
+        LocalWidgetCenter(environment).reloadTimelines(std::string(PomiRadioWidget::kind));
+        return exitSuccess;
+    }
+    if (command == "list") {
+        return runListCommand(rest, out, err, environment);
+    }
+    return widgetUsageError(err, "unknown command \"" + command + "\"");
 }

@@ -92,6 +92,11 @@ RadioWidgetSettings configured(std::optional<std::string> id)
     return configuration;
 }
 
+TimelineContext context(bool preview)
+{
+    return {.family = WidgetFamily::systemMedium, .isPreview = preview};
+}
+
 TEST(RadioTimelineTest, TimelineReadsTheResolvedStationAndLogsTheIdAsConfigured)
 {
     const struct {
@@ -114,7 +119,7 @@ TEST(RadioTimelineTest, TimelineReadsTheResolvedStationAndLogsTheIdAsConfigured)
         World world;
         world.servePages();
 
-        const RadioTimeline::Timeline timeline = world.provider.timeline(configured(row.id));
+        const Timeline<RadioEntry> timeline = world.provider.timeline(configured(row.id));
 
         ASSERT_EQ(timeline.entries.size(), 1u);
         EXPECT_EQ(timeline.entries[0].station, row.station);
@@ -166,14 +171,14 @@ TEST(RadioTimelineTest, EveryStatusGetsOneEntryDatedOnReturnAndARefreshTwoMinute
             loggedDuringFetch = world.sink->messages();
         });
 
-        const RadioTimeline::Timeline timeline =
+        const Timeline<RadioEntry> timeline =
             world.provider.timeline(configured(std::string("interFM")));
 
         const RadioTime returned = row.status == RadioStatus::demo ? start : start + 7s;
         ASSERT_EQ(timeline.entries.size(), 1u);
         const RadioEntry& entry = timeline.entries[0];
         EXPECT_EQ(entry.date, returned);
-        EXPECT_EQ(timeline.reloadAt - entry.date, 120s);
+        EXPECT_EQ(timeline.policy, ReloadPolicy::after(entry.date + 120s));
         EXPECT_EQ(entry.station, RadioStation::interFM);
         EXPECT_EQ(entry.reading.status, row.status);
         EXPECT_EQ(entry.reading.track, row.track);
@@ -222,7 +227,8 @@ TEST(RadioTimelineTest, SnapshotShowsTheSampleForAPreviewAndTheWidgetsOwnCacheOt
             world.cache(RadioStation::tokyoFM, Bytes{0xff, 0xd8, 0x01});
         }
 
-        const RadioEntry entry = world.provider.snapshot(configured("tokyoFM"), row.preview);
+        const RadioEntry entry =
+            world.provider.snapshot(configured("tokyoFM"), context(row.preview));
 
         EXPECT_EQ(entry, (RadioEntry{.date = world.now,
                                      .reading = row.reading,
@@ -242,23 +248,23 @@ TEST(RadioTimelineTest, SnapshotFollowsTheStationAndCountsADamagedEntryAsNone)
     // Unknown and unset ids are J-WAVE, whose entry shows.
     for (const std::optional<std::string>& id :
          {std::optional<std::string>(), std::optional<std::string>("interfm")}) {
-        const RadioEntry entry = world.provider.snapshot(configured(id), false);
+        const RadioEntry entry = world.provider.snapshot(configured(id), context(false));
         EXPECT_EQ(entry.station, RadioStation::jWave);
         EXPECT_EQ(entry.reading.track, cachedTrack);
     }
-    EXPECT_EQ(world.provider.snapshot(configured("tokyoFM"), false).reading, bareLoading);
+    EXPECT_EQ(world.provider.snapshot(configured("tokyoFM"), context(false)).reading, bareLoading);
 }
 
 TEST(RadioTimelineTest, SnapshotShowsWhatTheLastTimelineFetched)
 {
     World world;
     world.servePages();
-    EXPECT_EQ(world.provider.snapshot(configured("jWave"), false).reading.status,
+    EXPECT_EQ(world.provider.snapshot(configured("jWave"), context(false)).reading.status,
               RadioStatus::loading);
 
     const RadioEntry fetched = world.provider.timeline(configured("jWave")).entries.at(0);
     world.now += 30s;
-    const RadioEntry snapshot = world.provider.snapshot(configured("jWave"), false);
+    const RadioEntry snapshot = world.provider.snapshot(configured("jWave"), context(false));
 
     EXPECT_EQ(snapshot.date, world.now);
     EXPECT_EQ(snapshot.reading.status, RadioStatus::lastKnown);
@@ -283,7 +289,7 @@ TEST(RadioTimelineTest, TimelinesForSeveralWidgetsRunAtOnce)
 {
     World world;
     world.servePages();
-    std::vector<RadioTimeline::Timeline> timelines(RadioStations::allCases.size());
+    std::vector<Timeline<RadioEntry>> timelines(RadioStations::allCases.size());
     {
         std::vector<std::jthread> threads;
         for (std::size_t index = 0; index < timelines.size(); ++index) {

@@ -7,8 +7,10 @@
 #include "RadioClient.h"
 #include "RadioClientCache.h"
 #include "SqliteDefaultsStore.h"
+#include "SqliteWidgetStore.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
+#include "WidgetHostServer.h"
 
 #include <ctime>
 #include <iomanip>
@@ -17,6 +19,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <QImage>
+#include <QSignalSpy>
 
 namespace {
 
@@ -228,6 +233,118 @@ TEST_F(WidgetCliTest, UsageAndSettingErrorsExitTwoWithAMessage)
     EXPECT_EQ(result.code, 2);
     EXPECT_THAT(result.err, HasSubstr("POMIRADIO_JWAVE_HOST"));
     EXPECT_EQ(sink->lines().size(), 0u);
+}
+
+TEST_F(WidgetCliTest, RenderDrawsTheTimelinePreviewOrPlaceholderAtTheScale)
+{
+    variables["POMIRADIO_DEMO"] = "1";
+    const std::string png = (home.path() / "widget.png").string();
+
+    const struct {
+        std::vector<std::string> arguments;
+        QSize size;
+        std::size_t logLines;
+    } rows[] = {
+        {{"render", "--png", png}, {340, 340}, 4},
+        {{"render", "--family", "medium", "--station", "tokyoFM", "--png", png}, {728, 340}, 4},
+        {{"render", "--preview", "--family", "medium", "--png", png, "--scale", "1"},
+         {364, 170},
+         0},
+        {{"render", "--placeholder", "--png", png, "--scale", "1.5"}, {255, 255}, 0},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments[1]);
+        std::filesystem::remove(png);
+        const std::size_t linesBefore = sink->lines().size();
+        const Outcome result = run(row.arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        const QImage image(QString::fromStdString(png), "PNG");
+        EXPECT_EQ(image.size(), row.size);
+        EXPECT_EQ(sink->lines().size() - linesBefore, row.logLines);
+    }
+
+    const Outcome unwritable = run({"render", "--png", (home.path() / "no" / "x.png").string()});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_THAT(unwritable.err, HasSubstr("cannot write"));
+}
+
+TEST_F(WidgetCliTest, RenderRefusesBadOptions)
+{
+    const std::string png = (home.path() / "widget.png").string();
+
+    const struct {
+        std::vector<std::string> arguments;
+        const char* message;
+    } rows[] = {
+        {{"render"}, "render needs --png FILE"},
+        {{"render", "--png"}, "--png needs a value"},
+        {{"render", "--family", "large", "--png", png}, "--family is small or medium"},
+        {{"render", "--preview", "--placeholder", "--png", png}, "exclude each other"},
+        {{"render", "--scale", "0", "--png", png}, "--scale needs a number"},
+        {{"render", "--scale", "2x", "--png", png}, "--scale needs a number"},
+        {{"render", "--scale", "nan", "--png", png}, "--scale needs a number"},
+        {{"render", "--scale", "100", "--png", png}, "--scale needs a number"},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        const Outcome result = run(row.arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_THAT(result.err, HasSubstr(row.message));
+    }
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(WidgetCliTest, ReloadReachesARunningHostAndIsQuietWithoutOne)
+{
+    variables["XDG_RUNTIME_DIR"] = home.path().string();
+    Outcome result = run({"reload"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out + result.err, "");
+
+    auto server = WidgetHostServer::open(home.path() / "pomi-widget-host.socket");
+    ASSERT_TRUE(server) << server.error().message;
+    QSignalSpy requests(server->get(), &WidgetHostServer::reloadRequested);
+    result = run({"reload"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    ASSERT_TRUE(requests.wait(5000));
+    EXPECT_EQ(requests.at(0).at(0).toString(), "pomiRadio.NowPlaying");
+}
+
+TEST_F(WidgetCliTest, ListPrintsEachPlacedWidget)
+{
+    // Looking at a host that never ran creates nothing.
+    Outcome result = run({"list"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "");
+    const std::filesystem::path path =
+        home.path() / "config" / "pomiRadioWidget" / "widgets.sqlite3";
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    {
+        auto store = SqliteWidgetStore::open(
+            path, Logger(std::string(widgetIdentifier), "WidgetHost", sink));
+        ASSERT_TRUE(store) << store.error();
+        ASSERT_TRUE((*store)->save({.id = "w1",
+                                    .kind = "pomiRadio.NowPlaying",
+                                    .family = WidgetFamily::systemSmall,
+                                    .position = {40, 60},
+                                    .configuration = {}}));
+        ASSERT_TRUE((*store)->save({.id = "w2",
+                                    .kind = "pomiRadio.NowPlaying",
+                                    .family = WidgetFamily::systemMedium,
+                                    .position = {-10, 300},
+                                    .configuration = {.entityId = "Tokyofm"}}));
+    }
+    result = run({"list"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "{\"id\":\"w1\",\"family\":\"small\",\"station\":null,\"x\":40,\"y\":60}\n"
+              "{\"id\":\"w2\",\"family\":\"medium\",\"station\":\"Tokyofm\",\"x\":-10,"
+              "\"y\":300}\n");
 }
 
 } // namespace

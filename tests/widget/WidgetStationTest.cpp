@@ -118,9 +118,11 @@ TEST(RadioWidgetSettingsTest, ResolvesOnlyExactRawValuesAndFallsBackToJWave)
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        RadioWidgetSettings settings;
+        // As the host hands it over: the id as it was stored.
+        const RadioWidgetSettings settings = WidgetConfiguration{.entityId = row.id};
+        EXPECT_EQ(settings.selectedStation.has_value(), row.id.has_value());
         if (row.id) {
-            settings.selectedStation = WidgetStation(*row.id);
+            EXPECT_EQ(settings.selectedStation->id, *row.id);
         }
         EXPECT_EQ(settings.resolvedStation(), row.station);
     }

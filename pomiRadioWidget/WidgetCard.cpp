@@ -1,0 +1,51 @@
+#include "WidgetCard.h"
+
+#include "BundleInfo.h"
+#include "CardBackground.h"
+#include "RadioCardImage.h"
+#include "RadioCardWidget.h"
+#include "WidgetFrame.h"
+#include "WidgetURL.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family)
+{
+    const bool small = family == WidgetFamily::systemSmall;
+    const QUrl url(QString::fromStdString(widgetURL(entry.station)), QUrl::StrictMode);
+    return {.card = {.reading = entry.reading,
+                     .station = entry.station,
+                     .compact = small,
+                     .version = appVersionText(),
+                     .renderingMode = WidgetRenderingMode::fullColor},
+            .padding = small ? 12 : 16,
+            .url = url.isValid() ? url : QUrl()};
+}
+
+WidgetCard::WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* parent)
+    : QWidget(parent)
+    , m_model(widgetCardModel(entry, family))
+    , m_card(new RadioCardWidget)
+{
+    setPalette(darkCardPalette());
+    m_card->setCard(m_model.card);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(m_model.padding, m_model.padding, m_model.padding, m_model.padding);
+    column->addWidget(m_card);
+    setFixedSize(widgetSize(family));
+}
+
+void WidgetCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // The host's widget shape: its corners stay clear.
+    paintCardBackground(painter, QRectF(rect()), WidgetFrame::cornerRadius);
+}
+
+WidgetContent widgetCardContent(const RadioEntry& entry, WidgetFamily family)
+{
+    auto card = std::make_unique<WidgetCard>(entry, family);
+    QUrl url = card->model().url;
+    return {.widget = std::move(card), .url = std::move(url)};
+}

@@ -1,0 +1,6 @@
+#include "PomiRadioWidget.h"
+
+int main(int argc, char** argv)
+{
+    return pomiRadioWidgetMain(argc, argv);
+}
