@@ -191,6 +191,16 @@ WidgetWindow* WidgetHost::window(const std::string& id) const
     return found == m_windows.end() ? nullptr : found->second.data();
 }
 
+WidgetGallery* WidgetHost::gallery() const
+{
+    return m_gallery;
+}
+
+WidgetEditDialog* WidgetHost::editDialog() const
+{
+    return m_editDialog;
+}
+
 void WidgetHost::open(const PlacedWidget& widget)
 {
     auto* window = new WidgetWindow(m_declaration, widget.id, widget.family,

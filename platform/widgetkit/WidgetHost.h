@@ -65,9 +65,9 @@ public:
     // Null for an id not placed, or while there is no gallery or editor.
     WidgetWindow* window(const std::string& id) const;
 
-    WidgetGallery* gallery() const { return m_gallery; }
+    WidgetGallery* gallery() const;
 
-    WidgetEditDialog* editDialog() const { return m_editDialog; }
+    WidgetEditDialog* editDialog() const;
 
     TimelineScheduler& scheduler() { return *m_scheduler; }
 
