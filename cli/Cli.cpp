@@ -1,18 +1,23 @@
 #include "Cli.h"
 
+#include "BundleInfo.h"
 #include "Commands.h"
 
 #include <ostream>
 
-void printUsage(std::ostream& err)
+void printUsage(std::ostream& stream)
 {
-    err << "usage: pomi parse STATION [FILE] [--repeat N]\n"
-           "       pomi now [STATION] [--json] [--widget] [--artwork-out FILE]\n"
-           "       pomi history [STATION] [--since WHEN] [--search TEXT] [--limit N] "
-           "[--json | --csv]\n"
-           "       pomi bar [STATION] [--follow] [--format waybar | polybar | plain] "
-           "[--width N]\n"
-           "STATION is jWave, tokyoFM or interFM.\n";
+    stream << "usage: pomi parse STATION [FILE] [--repeat N]\n"
+              "       pomi now [STATION] [--json] [--widget] [--artwork-out FILE]\n"
+              "       pomi history [STATION] [--since WHEN] [--search TEXT] [--limit N] "
+              "[--json | --csv]\n"
+              "       pomi bar [STATION] [--follow] [--format waybar | polybar | plain] "
+              "[--width N]\n"
+              "       pomi card [STATION] [--widget] [--loading] [--compact]\n"
+              "                 [--version TEXT | --app-version] [--tinted]\n"
+              "                 [--png FILE] [--scale N] [--json]\n"
+              "       pomi --help | --version\n"
+              "STATION is jWave, tokyoFM or interFM.\n";
 }
 
 int usageError(std::ostream& err, const std::string& message)
@@ -52,6 +57,17 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
     }
     if (arguments.front() == "history") {
         return runHistoryCommand(rest, out, err, environment);
+    }
+    if (arguments.front() == "card") {
+        return runCardCommand(rest, out, err, environment);
+    }
+    if (arguments.size() == 1 && arguments.front() == "--help") {
+        printUsage(out);
+        return exitSuccess;
+    }
+    if (arguments.size() == 1 && arguments.front() == "--version") {
+        out << "pomi " << appVersionText() << '\n';
+        return exitSuccess;
     }
     return usageError(err, "unknown command \"" + arguments.front() + "\"");
 }

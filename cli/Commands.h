@@ -19,9 +19,11 @@ int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std
                   const Environment& environment, FollowControl* follow);
 int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const Environment& environment);
+int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                   const Environment& environment);
 
 // The synopsis of every command, for usage errors.
-void printUsage(std::ostream& err);
+void printUsage(std::ostream& stream);
 // Tells the user what is wrong with the command line; returns exitUsage.
 int usageError(std::ostream& err, const std::string& message);
 // The host settings, or nothing once the user has been told which one is unusable.

@@ -1,5 +1,6 @@
 #include "Cli.h"
 
+#include "BundleInfo.h"
 #include "Fixtures.h"
 #include "HttpsTestServer.h"
 #include "TemporaryDirectory.h"
@@ -103,6 +104,23 @@ TEST_F(CliTest, RepeatParsesAndReportsTheMedian)
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
     EXPECT_THAT(result.err, MatchesRegex("parsed 3 times: median [0-9]+\\.[0-9] us per parse\n"));
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStandardOutput)
+{
+    Outcome result = run({"--help"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.out, testing::StartsWith("usage: pomi parse"));
+    EXPECT_THAT(result.out, HasSubstr("pomi card [STATION]"));
+    EXPECT_EQ(result.err, "");
+
+    result = run({"--version"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "pomi " + appVersionText() + "\n");
+    EXPECT_THAT(result.out, MatchesRegex("pomi [0-9]+\\.[0-9]+\\.[0-9]+ \\(([0-9]+|\\?)\\)\n"));
+
+    // Only as the whole command line.
+    EXPECT_EQ(run({"--version", "now"}).code, 2);
 }
 
 TEST_F(CliTest, UsageErrors)
