@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr int longestSide = 160;
-constexpr int jpegQuality = 78;
+constexpr ThumbnailSettings coverSettings{.longestSide = 160, .jpegQuality = 78};
 
 // Real covers are a few hundred pixels a side, and even a full-size phone photo is about
 // 12 megapixels. A few hundred bytes of PNG can claim 30000 x 30000 pixels, though, and decoding
@@ -111,7 +110,7 @@ bool withinPixelBound(VipsImage* header)
 // vips_thumbnail applies the orientation tag by default (no_rotate is false) and loads only the
 // first page; its size default is "both", so VIPS_SIZE_DOWN is what keeps small covers as they
 // are.
-ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path)
+ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path, int longestSide)
 {
     VipsImage* out = nullptr;
     int failed = 0;
@@ -131,7 +130,7 @@ ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path)
     return thumbnail;
 }
 
-std::optional<Bytes> encodeJpeg(VipsImage* thumbnail)
+std::optional<Bytes> encodeJpeg(VipsImage* thumbnail, int jpegQuality)
 {
     void* raw = nullptr;
     std::size_t length = 0;
@@ -145,34 +144,47 @@ std::optional<Bytes> encodeJpeg(VipsImage* thumbnail)
     return Bytes(bytes, bytes + length);
 }
 
-std::optional<Bytes> thumbnailOf(const Bytes& image)
+std::expected<Bytes, ThumbnailError> thumbnailOf(const Bytes& image, ThumbnailSettings settings)
 {
     const std::optional<LoaderPath> path = loaderPath(image);
     if (!path) {
-        return std::nullopt;
+        return std::unexpected(ThumbnailError::undecodable);
     }
     const ImagePtr header = openHeader(image);
     if (!header || !withinPixelBound(header.get())) {
-        return std::nullopt;
+        return std::unexpected(ThumbnailError::undecodable);
     }
-    const ImagePtr thumbnail = shrink(image, header.get(), *path);
+    const ImagePtr thumbnail = shrink(image, header.get(), *path, settings.longestSide);
     if (!thumbnail) {
-        return std::nullopt;
+        return std::unexpected(ThumbnailError::undecodable);
     }
-    return encodeJpeg(thumbnail.get());
+    std::optional<Bytes> jpeg = encodeJpeg(thumbnail.get(), settings.jpegQuality);
+    if (!jpeg) {
+        return std::unexpected(ThumbnailError::unencodable);
+    }
+    return std::move(*jpeg);
 }
 
 } // namespace
 
-std::optional<Bytes> makeCoverThumbnail(const Bytes& image)
+std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, ThumbnailSettings settings)
 {
     if (image.empty() || !startVips()) {
-        return std::nullopt;
+        return std::unexpected(ThumbnailError::undecodable);
     }
-    std::optional<Bytes> thumbnail = thumbnailOf(image);
+    std::expected<Bytes, ThumbnailError> thumbnail = thumbnailOf(image, settings);
     if (!thumbnail) {
         // vips keeps its messages in a process-wide buffer; nobody reads them here.
         vips_error_clear();
     }
     return thumbnail;
+}
+
+std::optional<Bytes> makeCoverThumbnail(const Bytes& image)
+{
+    std::expected<Bytes, ThumbnailError> thumbnail = makeThumbnail(image, coverSettings);
+    if (!thumbnail) {
+        return std::nullopt;
+    }
+    return std::move(*thumbnail);
 }

@@ -14,76 +14,7 @@
 
 namespace {
 
-using TestImages::encode;
-using TestImages::ImagePtr;
-using TestImages::made;
-
-// A three-band picture of one grey level.
-ImagePtr plain(int width, int height, double level)
-{
-    const ImagePtr black =
-        made([&](VipsImage** out) { return vips_black(out, width, height, "bands", 3, nullptr); });
-    const ImagePtr lifted =
-        made([&](VipsImage** out) { return vips_linear1(black.get(), out, 1.0, level, nullptr); });
-    return made([&](VipsImage** out) { return vips_cast_uchar(lifted.get(), out, nullptr); });
-}
-
-enum class Side { Top, Bottom, Left, Right };
-
-// White on one half, black on the other, so the output shows which way the picture turned.
-ImagePtr brightHalf(int width, int height, Side side)
-{
-    const bool vertical = side == Side::Top || side == Side::Bottom;
-    const ImagePtr first = vertical ? plain(width, height / 2, 255) : plain(width / 2, height, 255);
-    const ImagePtr second =
-        vertical ? plain(width, height - height / 2, 0) : plain(width - width / 2, height, 0);
-    const bool brightFirst = side == Side::Top || side == Side::Left;
-    return made([&](VipsImage** out) {
-        return vips_join(brightFirst ? first.get() : second.get(),
-                         brightFirst ? second.get() : first.get(), out,
-                         vertical ? VIPS_DIRECTION_VERTICAL : VIPS_DIRECTION_HORIZONTAL, nullptr);
-    });
-}
-
-// Metadata is only set on a private copy.
-ImagePtr withInt(VipsImage* image, const char* field, int value)
-{
-    ImagePtr copy = made([&](VipsImage** out) { return vips_copy(image, out, nullptr); });
-    vips_image_set_int(copy.get(), field, value);
-    return copy;
-}
-
-Bytes encode(const ImagePtr& image, const char* suffix)
-{
-    return encode(image.get(), suffix);
-}
-
-ImagePtr decode(const Bytes& bytes)
-{
-    return made([&](VipsImage** out) {
-        *out = vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr);
-        return *out == nullptr ? -1 : 0;
-    });
-}
-
-double meanOf(VipsImage* image, int left, int top, int width, int height)
-{
-    const ImagePtr area = made([&](VipsImage** out) {
-        return vips_extract_area(image, out, left, top, width, height, nullptr);
-    });
-    double mean = 0;
-    if (vips_avg(area.get(), &mean, nullptr) != 0) {
-        throw std::runtime_error(vips_error_buffer());
-    }
-    return mean;
-}
-
-bool isJpeg(const Bytes& bytes)
-{
-    return bytes.size() > 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
-           vips_foreign_find_load_buffer(bytes.data(), bytes.size()) ==
-               std::string_view("VipsForeignLoadJpegBuffer");
-}
+using namespace TestImages;
 
 Bytes bytesOf(std::string_view text)
 {

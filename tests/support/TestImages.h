@@ -35,6 +35,24 @@ ImagePtr made(Operation operation)
 
 // The image in the format of the file suffix, with options: ".jpg[Q=90]", ".png".
 Bytes encode(VipsImage* image, const char* suffix);
+Bytes encode(const ImagePtr& image, const char* suffix);
+ImagePtr decode(const Bytes& bytes);
+
+// A three-band picture of one grey level.
+ImagePtr plain(int width, int height, double level);
+
+enum class Side { Top, Bottom, Left, Right };
+
+// White on one half, black on the other, so the output shows which way the picture turned.
+ImagePtr brightHalf(int width, int height, Side side);
+
+// The image with an integer field set; the metadata is only set on a private copy.
+ImagePtr withInt(VipsImage* image, const char* field, int value);
+
+// The mean pixel value over the area.
+double meanOf(VipsImage* image, int left, int top, int width, int height);
+
+bool isJpeg(const Bytes& bytes);
 
 } // namespace TestImages
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Bytes.h"
+
+#include <filesystem>
+#include <system_error>
+
+// Replaces the file with the bytes in one step: a temporary file in the same folder is written,
+// flushed to disk and renamed over the target, so readers see the old file or the complete new
+// one. On failure the target is untouched and the temporary file is gone.
+std::error_code writeFileAtomically(const std::filesystem::path& path, const Bytes& bytes);
