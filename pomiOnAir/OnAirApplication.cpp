@@ -1,0 +1,185 @@
+#include "OnAirApplication.h"
+
+#include "BootClockTimer.h"
+#include "ClientReadingSource.h"
+#include "CoverStore.h"
+#include "CurlTransport.h"
+#include "DesktopLinkOpener.h"
+#include "EmptyDefaultsStore.h"
+#include "InstanceChannel.h"
+#include "LaunchArguments.h"
+#include "SqliteDefaultsStore.h"
+#include "WidgetCenter.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+namespace {
+
+constexpr std::chrono::seconds handOverTimeLimit{10};
+
+bool asksToQuit(const LaunchArguments& arguments)
+{
+    return std::ranges::any_of(arguments.requests, [](const InstanceRequest& request) {
+        return request.command == InstanceRequest::Command::quit;
+    });
+}
+
+std::vector<std::string> argumentsOf(const QStringList& arguments)
+{
+    std::vector<std::string> texts;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        texts.push_back(arguments[index].toStdString());
+    }
+    return texts;
+}
+
+void perform(RadioPanels& panels, const InstanceRequest& request)
+{
+    switch (request.command) {
+    case InstanceRequest::Command::reopen:
+    case InstanceRequest::Command::open:
+        panels.openMainWindow();
+        break;
+    case InstanceRequest::Command::links: {
+        QStringList links;
+        for (const std::string& link : request.links) {
+            links.push_back(QString::fromStdString(link));
+        }
+        panels.handleLinks(links);
+        break;
+    }
+    case InstanceRequest::Command::refresh:
+        panels.refresh(true);
+        break;
+    case InstanceRequest::Command::toggleCard:
+        panels.toggleDesktopCard();
+        break;
+    case InstanceRequest::Command::quit:
+        QCoreApplication::quit();
+        break;
+    }
+}
+
+// The running application, once this process holds the instance lock.
+int runPrimary(int& argc, char** argv, const Environment& environment, const OnAirViews& views,
+               const std::filesystem::path& runtimeDirectory)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("pomiOnAir"));
+    QApplication::setDesktopFileName(QStringLiteral("pomiOnAir"));
+    // The application lives on in the tray when its last window closes; only quitting ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // Qt has taken its own options out by now; what is left is ours.
+    const std::expected<LaunchArguments, std::string> launch =
+        parseLaunchArguments(argumentsOf(QCoreApplication::arguments()));
+    const std::expected<RadioSettings, std::string> settings =
+        RadioSettings::fromEnvironment(environment);
+    if (!settings) {
+        std::cerr << "pomiOnAir: " << settings.error() << '\n';
+        return 2;
+    }
+
+    std::shared_ptr<DefaultsStore> store;
+    auto opened =
+        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomiOnAir", environment));
+    if (opened) {
+        store = std::move(*opened);
+    } else {
+        // Without its store the application still shows readings; it forgets them on quit.
+        std::cerr << "pomiOnAir: " << opened.error() << "; running without saved settings\n";
+        store = std::make_shared<EmptyDefaultsStore>();
+    }
+    auto services = std::make_shared<RadioServices>(RadioServices{
+        .settings = *settings,
+        .transport =
+            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
+        .defaults = store,
+        .environment = environment,
+    });
+    ClientReadingSource source(services);
+    BootClockTimer timer;
+    LocalWidgetCenter widgetCenter(environment);
+    DesktopLinkOpener linkOpener;
+
+    RadioPanels panels(
+        PanelServices{
+            .defaults = *store,
+            .source = source,
+            .timer = timer,
+            .widgetCenter = widgetCenter,
+            .linkOpener = linkOpener,
+            .logSink = systemLogSink(environment),
+            .settings = *settings,
+            .coversDirectory = coversDirectory(environment),
+            .runInBackground = nullptr,
+        },
+        views.panels);
+    const std::unique_ptr<QObject> companions =
+        views.makeCompanions ? views.makeCompanions(panels) : nullptr;
+
+    InstanceServer server;
+    QObject::connect(&server, &InstanceServer::requested, &panels,
+                     [&panels](const InstanceRequest& request) { perform(panels, request); });
+    if (const std::expected<void, std::string> listening = server.listen(runtimeDirectory);
+        !listening) {
+        std::cerr << "pomiOnAir: " << listening.error()
+                  << "; later launches cannot reach this one\n";
+    }
+
+    panels.finishLaunching();
+    if (launch) {
+        for (const InstanceRequest& request : launch->requests) {
+            perform(panels, request);
+        }
+    }
+    return QApplication::exec();
+}
+
+} // namespace
+
+int runOnAir(int& argc, char** argv, const Environment& environment, const OnAirViews& views)
+{
+    const std::expected<LaunchArguments, std::string> launch =
+        parseLaunchArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (!launch) {
+        std::cerr << "pomiOnAir: " << launch.error() << '\n' << launchUsage;
+        return 2;
+    }
+    if (launch->help) {
+        std::cout << launchUsage;
+        return 0;
+    }
+    const std::expected<std::filesystem::path, std::string> runtimeDirectory =
+        instanceRuntimeDirectory(environment);
+    if (!runtimeDirectory) {
+        std::cerr << "pomiOnAir: " << runtimeDirectory.error() << '\n';
+        return 1;
+    }
+    std::expected<std::optional<InstanceLock>, std::string> lock =
+        InstanceLock::acquire(*runtimeDirectory);
+    if (!lock) {
+        std::cerr << "pomiOnAir: " << lock.error() << '\n';
+        return 1;
+    }
+    if (!*lock) {
+        const std::expected<void, std::string> handed = sendToRunningInstance(
+            *runtimeDirectory, handedOverRequests(*launch),
+            std::chrono::duration_cast<std::chrono::milliseconds>(handOverTimeLimit));
+        if (!handed) {
+            std::cerr << "pomiOnAir: " << handed.error() << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    // Nothing runs that could be asked to quit.
+    if (asksToQuit(*launch)) {
+        return 0;
+    }
+    return runPrimary(argc, argv, environment, views, *runtimeDirectory);
+}

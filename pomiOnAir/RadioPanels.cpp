@@ -1,0 +1,384 @@
+#include "RadioPanels.h"
+
+#include "CoverStore.h"
+#include "LinkOpener.h"
+#include "LoopTimer.h"
+#include "ReadingSource.h"
+#include "RefreshSchedule.h"
+#include "StationLink.h"
+#include "WidgetCenter.h"
+
+#include <string>
+#include <utility>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::string_view selectedStationKey = "selected-radio-station";
+constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
+constexpr std::string_view widgetKind = "pomiRadio.NowPlaying";
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// One filter over every image format the cover store decodes, so that no format hides another.
+QString imageFileFilter()
+{
+    const QMimeDatabase database;
+    QStringList patterns;
+    for (const char* name : {"image/jpeg", "image/png", "image/webp", "image/gif", "image/heif",
+                             "image/avif", "image/tiff", "image/jxl"}) {
+        const QMimeType type = database.mimeTypeForName(QString::fromLatin1(name));
+        if (type.isValid()) {
+            patterns += type.globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("画像 (%1)").arg(patterns.join(u' '));
+}
+
+} // namespace
+
+RadioPanels::RadioPanels(const PanelServices& services, PanelViews views, QObject* parent)
+    : QObject(parent)
+    , m_services(services)
+    , m_views(std::move(views))
+    , m_station(storedStation())
+    // The key is read again here, as the restored station's reading stands on its own.
+    , m_reading(cachedOrPlaceholder(storedStation()))
+    , m_lifecycleLog(std::string(applicationIdentifier), "WindowLifecycle", services.logSink)
+{
+    // A cancelled run may still be finishing its network work while the next one starts.
+    m_workers.setMaxThreadCount(4);
+}
+
+RadioPanels::~RadioPanels()
+{
+    if (m_pending) {
+        m_pending->request_stop();
+    }
+    m_workers.waitForDone();
+}
+
+RadioReading RadioPanels::displayedReading() const
+{
+    RadioReading shown = m_reading;
+    if (m_localCover) {
+        shown.artwork = m_localCover;
+    }
+    return shown;
+}
+
+RadioStation RadioPanels::storedStation() const
+{
+    const std::optional<std::string> stored = m_services.defaults.text(selectedStationKey);
+    if (!stored) {
+        return RadioStation::jWave;
+    }
+    return RadioStations::fromRawValue(*stored).value_or(RadioStation::jWave);
+}
+
+QUrl RadioPanels::stationPageURL() const
+{
+    return QUrl(QString::fromStdString(m_services.settings.pageURL(m_station)));
+}
+
+bool RadioPanels::isCoverEligible() const
+{
+    return ::isCoverEligible(m_station, m_reading);
+}
+
+void RadioPanels::setStation(RadioStation station)
+{
+    m_station = station;
+    Q_EMIT stationChanged();
+    Q_EMIT changed();
+}
+
+void RadioPanels::setReading(RadioReading reading)
+{
+    m_reading = std::move(reading);
+    Q_EMIT readingChanged();
+    Q_EMIT changed();
+}
+
+void RadioPanels::setLocalCover(std::optional<Bytes> cover)
+{
+    m_localCover = std::move(cover);
+    Q_EMIT localCoverChanged();
+    Q_EMIT changed();
+}
+
+void RadioPanels::setShown(bool shown)
+{
+    m_shown = shown;
+    Q_EMIT shownChanged();
+    Q_EMIT changed();
+}
+
+void RadioPanels::setIsLoading(bool loading)
+{
+    m_isLoading = loading;
+    Q_EMIT isLoadingChanged();
+    Q_EMIT changed();
+}
+
+RadioReading RadioPanels::cachedOrPlaceholder(RadioStation station) const
+{
+    std::optional<RadioReading> cached = m_services.source.cachedReading(station);
+    if (cached) {
+        return std::move(*cached);
+    }
+    return RadioReading::loadingPlaceholder();
+}
+
+void RadioPanels::selectStation(RadioStation station)
+{
+    if (station == m_station) {
+        return;
+    }
+    if (m_pending) {
+        // The handle stays until the next refresh replaces it.
+        m_pending->request_stop();
+    }
+    setStation(station);
+    m_services.defaults.setText(selectedStationKey, rawValue(station));
+    setReading(cachedOrPlaceholder(station));
+    loadLocalCover();
+    setIsLoading(false);
+    m_failures = 0;
+    m_lastAttempt.reset();
+    // Both guards are clear now, so this always fetches.
+    refresh(false);
+}
+
+void RadioPanels::refresh(bool manual)
+{
+    if (m_isLoading) {
+        return;
+    }
+    const RadioTime now = m_services.now();
+    if (!RefreshSchedule::cooldownPassed(m_lastAttempt, now)) {
+        return;
+    }
+    setIsLoading(true);
+    m_lastAttempt = now;
+    const RadioStation station = m_station;
+
+    // The previous task is let go, not cancelled: a cancellation comes only from a station
+    // change.
+    const std::stop_source task;
+    m_pending = task;
+    ReadingSource* source = &m_services.source;
+    auto fetch = [this, source, task, station, manual] {
+        RadioReading reading = source->fetchReading(station, task.get_token());
+        QMetaObject::invokeMethod(
+            this,
+            [this, task, station, manual, reading = std::move(reading)] {
+                applyFetched(task, station, reading, manual);
+            },
+            Qt::QueuedConnection);
+    };
+    if (m_services.runInBackground) {
+        m_services.runInBackground(std::move(fetch));
+    } else {
+        m_workers.start(std::move(fetch));
+    }
+}
+
+void RadioPanels::applyFetched(const std::stop_source& task, RadioStation station,
+                               RadioReading reading, bool manual)
+{
+    // A cancelled or outdated run leaves isLoading alone: the station change that made it so
+    // has started the run whose completion clears it.
+    if (task.stop_requested() || station != m_station) {
+        return;
+    }
+    const RadioStatus status = reading.status;
+    setReading(std::move(reading));
+    loadLocalCover();
+    m_failures = RefreshSchedule::failuresAfter(m_failures, status);
+    setIsLoading(false);
+    if (manual) {
+        reloadWidget();
+    }
+}
+
+void RadioPanels::startRefreshing()
+{
+    if (m_repeating) {
+        return;
+    }
+    refresh(false);
+    m_repeating = true;
+    scheduleLoop();
+}
+
+void RadioPanels::startRefreshingLater()
+{
+    QMetaObject::invokeMethod(this, &RadioPanels::startRefreshing, Qt::QueuedConnection);
+}
+
+// The delay is taken right after the loop's refresh started, so that fetch's own outcome only
+// counts one round later. The timer belongs to the model's owner and dies with it, so the loop
+// cannot outlive the model.
+void RadioPanels::scheduleLoop()
+{
+    m_services.timer.start(RefreshSchedule::loopDelay(m_failures), [this] {
+        refresh(false);
+        scheduleLoop();
+    });
+}
+
+void RadioPanels::reloadWidget()
+{
+    m_services.widgetCenter.reloadTimelines(std::string(widgetKind));
+}
+
+void RadioPanels::finishLaunching()
+{
+    loadLocalCover();
+    startRefreshing();
+    openMainWindow();
+    reloadWidgetIfRebuilt();
+}
+
+void RadioPanels::openMainWindow()
+{
+    if (!m_mainWindow) {
+        if (!m_views.makeMainWindow) {
+            return;
+        }
+        m_mainWindow = m_views.makeMainWindow(*this);
+        m_lifecycleLog.log("Created the single main window");
+    }
+    QWidget* window = m_mainWindow.get();
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void RadioPanels::handleLinks(const QStringList& urls)
+{
+    for (const QString& url : urls) {
+        const std::optional<RadioStation> station = stationFromLink(url.toStdString());
+        if (!station) {
+            continue;
+        }
+        selectStation(*station);
+        openMainWindow();
+        m_lifecycleLog.log("Widget link handled for " + std::string(rawValue(m_station)));
+    }
+}
+
+void RadioPanels::reloadWidgetIfRebuilt()
+{
+    const std::string build = m_services.bundle.buildNumber.value_or("");
+    if (build.empty()) {
+        return;
+    }
+    if (m_services.defaults.text(widgetBuildKey) == build) {
+        return;
+    }
+    m_services.defaults.setText(widgetBuildKey, build);
+    reloadWidget();
+}
+
+void RadioPanels::toggleDesktopCard()
+{
+    if (m_shown) {
+        if (m_panel) {
+            m_panel->hide();
+        }
+        setShown(false);
+        return;
+    }
+    if (!m_panel) {
+        if (!m_views.makeDesktopPanel) {
+            return;
+        }
+        m_panel = m_views.makeDesktopPanel(*this);
+    }
+    m_panel->show();
+    setShown(true);
+}
+
+void RadioPanels::loadLocalCover()
+{
+    if (!isCoverEligible()) {
+        setLocalCover(std::nullopt);
+        return;
+    }
+    setLocalCover(readCover(*m_reading.track, m_services.coversDirectory));
+}
+
+void RadioPanels::chooseCover()
+{
+    if (!isCoverEligible() || !m_mainWindow) {
+        return;
+    }
+    // The picked image belongs to the song shown now, even if another arrives meanwhile.
+    const RadioTrack track = *m_reading.track;
+    auto* dialog = new QFileDialog(m_mainWindow.get(), qText(coverPickerTitle(track)));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(imageFileFilter());
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this, track](const QString& file) { storeChosenCover(file, track); });
+    dialog->open();
+}
+
+void RadioPanels::storeChosenCover(const QString& file, const RadioTrack& track)
+{
+    if (file.isEmpty()) {
+        return;
+    }
+    const std::filesystem::path path(file.toStdU16String());
+    if (!storeCover(path, track, m_services.coversDirectory)) {
+        showAlert(CoverTexts::storeFailed);
+        return;
+    }
+    loadLocalCover();
+}
+
+void RadioPanels::removeCover()
+{
+    if (!isCoverEligible()) {
+        return;
+    }
+    if (!deleteCover(*m_reading.track, m_services.coversDirectory)) {
+        showAlert(CoverTexts::removeFailed);
+        return;
+    }
+    loadLocalCover();
+}
+
+void RadioPanels::showAlert(std::string_view text)
+{
+    if (!m_mainWindow) {
+        return;
+    }
+    auto* alert = new QMessageBox(m_mainWindow.get());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(qText(text));
+    alert->addButton(qText(CoverTexts::ok), QMessageBox::AcceptRole);
+    alert->open();
+}
+
+void RadioPanels::openStationPage()
+{
+    m_services.linkOpener.open(stationPageURL());
+}

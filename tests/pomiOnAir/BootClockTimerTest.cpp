@@ -1,0 +1,35 @@
+#include "BootClockTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+TEST(BootClockTimer, FiresOnceAfterTheDelayAndARestartReplacesTheEarlierStart)
+{
+    BootClockTimer timer;
+    int first = 0;
+    int second = 0;
+    const auto started = std::chrono::steady_clock::now();
+    timer.start(1s, [&] { ++first; });
+    timer.start(1s, [&] { ++second; });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second > 0; }, 10000));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+}
+
+TEST(BootClockTimer, AStartFromItsOwnCallbackStands)
+{
+    BootClockTimer timer;
+    int rounds = 0;
+    std::function<void()> again = [&] {
+        if (++rounds < 2) {
+            timer.start(0s, again);
+        }
+    };
+    timer.start(0s, again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rounds == 2; }, 10000));
+}

@@ -1,0 +1,257 @@
+#include "CoverStore.h"
+#include "PanelsHarness.h"
+#include "RadioPanels.h"
+#include "TestImages.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const RadioTrack citySong{"City Light", "Nora", "12:00", std::nullopt};
+
+RadioReading readingOf(const RadioTrack& track, RadioStatus status = RadioStatus::live)
+{
+    RadioReading reading;
+    reading.track = track;
+    reading.status = status;
+    return reading;
+}
+
+void writeFile(const std::filesystem::path& path, const Bytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// The model on a station, its fetch answered with the reading, and its main window open.
+std::unique_ptr<RadioPanels> showing(PanelsHarness& harness, RadioStation station,
+                                     const RadioReading& reading)
+{
+    harness.store.setText("selected-radio-station", rawValue(station));
+    harness.source.answer(station, reading);
+    auto panels = harness.make(PanelViews{
+        .makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
+        .makeDesktopPanel = nullptr,
+    });
+    panels->refresh(false);
+    harness.finishFetches();
+    panels->openMainWindow();
+    return panels;
+}
+
+Bytes storedCover(const std::filesystem::path& covers, const RadioTrack& track)
+{
+    TemporaryDirectory picked;
+    writeFile(picked.path() / "cover.jpg", makeTestJpeg(300, 300));
+    EXPECT_TRUE(storeCover(picked.path() / "cover.jpg", track, covers));
+    return readCover(track, covers).value_or(Bytes{});
+}
+
+template <typename Dialog>
+Dialog* openDialog(RadioPanels& panels)
+{
+    Dialog* dialog = nullptr;
+    const bool open = QTest::qWaitFor(
+        [&] {
+            dialog = panels.mainWindow()->findChild<Dialog*>();
+            return dialog != nullptr && dialog->isVisible();
+        },
+        5000);
+    return open ? dialog : nullptr;
+}
+
+// Picks the file as a user who types its path would.
+bool pick(QFileDialog* dialog, const std::filesystem::path& file)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) {
+        return false;
+    }
+    name->setText(QString::fromStdString(file.string()));
+    static_cast<QDialog*>(dialog)->accept();
+    return !dialog->isVisible();
+}
+
+} // namespace
+
+TEST(RadioPanelsCover, RegisteredCoverShowsOnlyWhereItMay)
+{
+    const struct {
+        const char* name;
+        RadioStation station;
+        RadioStatus status;
+        bool shows;
+    } rows[] = {
+        {"TOKYO FM", RadioStation::tokyoFM, RadioStatus::live, true},
+        {"InterFM lists the same song", RadioStation::interFM, RadioStatus::lastKnown, true},
+        {"never on J-WAVE", RadioStation::jWave, RadioStatus::live, false},
+        {"never for the demo sample", RadioStation::tokyoFM, RadioStatus::demo, false},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelsHarness harness;
+        const Bytes cover = storedCover(harness.covers.path(), citySong);
+        RadioReading reading = readingOf(citySong, row.status);
+        reading.artwork = Bytes{1, 2, 3};
+        const auto panels = showing(harness, row.station, reading);
+
+        EXPECT_EQ(panels->localCover(), row.shows ? std::optional(cover) : std::nullopt);
+        // The registered image wins over the downloaded artwork.
+        EXPECT_EQ(panels->displayedReading().artwork, (row.shows ? cover : Bytes{1, 2, 3}));
+        EXPECT_EQ(panels->isCoverEligible(), row.shows);
+    }
+}
+
+TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
+{
+    PanelsHarness harness;
+    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    TemporaryDirectory picked;
+    writeFile(picked.path() / "photo.jpg", makeTestJpeg(1000, 800));
+
+    panels->chooseCover();
+    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("「City Light」のジャケット画像"));
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.jpg"));
+
+    // Another song arrives while the picker is open.
+    const RadioTrack nextSong{"Next", "Someone", "12:05", std::nullopt};
+    harness.clock.advance(std::chrono::seconds(20));
+    harness.source.answer(RadioStation::tokyoFM, readingOf(nextSong));
+    panels->refresh(false);
+    harness.finishFetches();
+    ASSERT_EQ(panels->reading().track, nextSong);
+
+    ASSERT_TRUE(pick(dialog, picked.path() / "photo.jpg"));
+
+    EXPECT_TRUE(readCover(citySong, harness.covers.path()).has_value());
+    EXPECT_FALSE(readCover(nextSong, harness.covers.path()).has_value());
+    EXPECT_EQ(panels->localCover(), std::nullopt);
+}
+
+TEST(RadioPanelsCover, ChoosingThenShowsTheNewCover)
+{
+    PanelsHarness harness;
+    const auto panels = showing(harness, RadioStation::interFM, readingOf(citySong));
+    TemporaryDirectory picked;
+    writeFile(picked.path() / "photo.png",
+              TestImages::encode(TestImages::plain(50, 50, 90), ".png"));
+    QSignalSpy coverChanged(panels.get(), &RadioPanels::localCoverChanged);
+
+    panels->chooseCover();
+    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pick(dialog, picked.path() / "photo.png"));
+
+    EXPECT_EQ(coverChanged.count(), 1);
+    EXPECT_EQ(panels->localCover(), readCover(citySong, harness.covers.path()));
+    EXPECT_TRUE(panels->localCover().has_value());
+}
+
+TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
+{
+    PanelsHarness harness;
+    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    TemporaryDirectory picked;
+    writeFile(picked.path() / "broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37});
+
+    panels->chooseCover();
+    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(pick(dialog, picked.path() / "broken.jpg"));
+
+    QMessageBox* alert = openDialog<QMessageBox>(*panels);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(),
+              QStringLiteral("画像を登録できませんでした。別の画像をお試しください。"));
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(std::filesystem::is_empty(harness.covers.path()));
+    alert->buttons()[0]->click();
+}
+
+TEST(RadioPanelsCover, ChoosingIsNotOfferedWhereItMayNot)
+{
+    const struct {
+        const char* name;
+        RadioStation station;
+        RadioReading reading;
+        bool mainWindow;
+    } rows[] = {
+        {"J-WAVE", RadioStation::jWave, readingOf(citySong), true},
+        {"no track", RadioStation::tokyoFM, RadioReading::loadingPlaceholder(), true},
+        {"no main window", RadioStation::tokyoFM, readingOf(citySong), false},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelsHarness harness;
+        harness.store.setText("selected-radio-station", rawValue(row.station));
+        harness.source.answer(row.station, row.reading);
+        const auto panels = harness.make(PanelViews{
+            .makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
+            .makeDesktopPanel = nullptr,
+        });
+        panels->refresh(false);
+        harness.finishFetches();
+        if (row.mainWindow) {
+            panels->openMainWindow();
+        }
+        panels->chooseCover();
+        QCoreApplication::processEvents();
+        if (panels->mainWindow() != nullptr) {
+            EXPECT_EQ(panels->mainWindow()->findChild<QFileDialog*>(), nullptr);
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST(RadioPanelsCover, RemovingAMissingCoverQuietlySucceeds)
+{
+    PanelsHarness harness;
+    storedCover(harness.covers.path(), citySong);
+    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    ASSERT_TRUE(panels->localCover().has_value());
+
+    // Deleted behind the application's back.
+    std::filesystem::remove(harness.covers.path() / coverFileName(citySong));
+    panels->removeCover();
+
+    EXPECT_EQ(panels->localCover(), std::nullopt);
+    EXPECT_EQ(panels->mainWindow()->findChild<QMessageBox*>(), nullptr);
+}
+
+TEST(RadioPanelsCover, RemovingReallyRemovesOrAlerts)
+{
+    PanelsHarness harness;
+    storedCover(harness.covers.path(), citySong);
+    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+
+    panels->removeCover();
+    EXPECT_EQ(panels->localCover(), std::nullopt);
+    EXPECT_EQ(readCover(citySong, harness.covers.path()), std::nullopt);
+
+    // A folder in the file's place cannot be removed as a file.
+    std::filesystem::create_directories(harness.covers.path() / coverFileName(citySong) / "x");
+    panels->removeCover();
+    QMessageBox* alert = openDialog<QMessageBox>(*panels);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("登録した画像を外せませんでした。"));
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    alert->buttons()[0]->click();
+}

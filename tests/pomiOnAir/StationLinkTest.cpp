@@ -1,0 +1,41 @@
+#include "StationLink.h"
+
+#include <gtest/gtest.h>
+
+TEST(StationLink, NamesAStationOnlyInTheExactForm)
+{
+    const struct {
+        const char* url;
+        std::optional<RadioStation> station;
+    } rows[] = {
+        {"pomionair://station/jWave", RadioStation::jWave},
+        {"pomionair://station/tokyoFM", RadioStation::tokyoFM},
+        {"pomionair://station/interFM", RadioStation::interFM},
+        // Only the last path component counts.
+        {"pomionair://station/extra/jWave", RadioStation::jWave},
+        {"pomionair://station/interFM/", RadioStation::interFM},
+        {"pomionair://station/%74okyoFM", RadioStation::tokyoFM},
+        {"pomionair://station/interFM?from=widget#top", RadioStation::interFM},
+        {"pomionair://station/jWave/tokyoFM", RadioStation::tokyoFM},
+        // Letter case, host, scheme and path all exactly.
+        {"pomionair://station/tokyofm", std::nullopt},
+        {"pomionair://station/JWAVE", std::nullopt},
+        {"pomionair://stations/jWave", std::nullopt},
+        {"pomionair://Station/jWave", std::nullopt},
+        {"Pomionair://station/jWave", std::nullopt},
+        {"https://station/jWave", std::nullopt},
+        {"pomionair://station", std::nullopt},
+        {"pomionair://station/", std::nullopt},
+        {"pomionair://station/?jWave", std::nullopt},
+        {"pomionair://station/#jWave", std::nullopt},
+        {"pomionair://station/jWave%20", std::nullopt},
+        {"pomionair:/station/jWave", std::nullopt},
+        {"jWave", std::nullopt},
+        {"", std::nullopt},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        EXPECT_EQ(stationFromLink(row.url), row.station);
+    }
+}
