@@ -1,11 +1,8 @@
 #include "BundleInfo.h"
-#include "CurlTransport.h"
-#include "Fixtures.h"
-#include "HttpsTestServer.h"
+#include "LoopbackStation.h"
 #include "MemoryDefaultsStore.h"
 #include "PomiRadioWidget.h"
 #include "RadioTimeline.h"
-#include "TestImages.h"
 #include "WidgetFrame.h"
 
 #include <benchmark/benchmark.h>
@@ -25,30 +22,15 @@ public:
 // the widget's time limits, then the entry drawn as the host draws it at two device pixels per
 // point.
 struct LoopbackWidget {
-    RadioSettings settings = RadioSettings::builtIn();
-    HttpsTestServer server{{settings.jWaveHost, settings.coverImageHost}};
-    std::string page = readFixture("jWave-page.html");
-    Bytes cover = makeTestJpeg(640, 640);
+    LoopbackStation station;
     std::shared_ptr<const RadioServices> services = std::make_shared<const RadioServices>(
-        RadioServices{.settings = settings,
-                      .transport = std::make_shared<CurlTransport>(server.transportOptions()),
+        RadioServices{.settings = station.settings,
+                      .transport = station.transport,
                       .defaults = std::make_shared<MemoryDefaultsStore>()});
     Logger log{std::string(widgetIdentifier), "RadioTimeline",
                std::make_shared<DiscardingLogSink>()};
     RadioTimeline provider{services, log};
     WidgetDeclaration declaration = PomiRadioWidget::declaration(services, log);
-
-    LoopbackWidget()
-    {
-        server.https().Get("/songlist/", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page, "text/html; charset=utf-8");
-        });
-        server.https().Get(R"(/image/[0-9a-fA-F]{40})",
-                           [this](const httplib::Request&, httplib::Response& res) {
-                               res.set_content(reinterpret_cast<const char*>(cover.data()),
-                                               cover.size(), "image/jpeg");
-                           });
-    }
 
     RadioEntry timeline()
     {
