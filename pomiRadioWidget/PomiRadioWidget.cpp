@@ -4,6 +4,7 @@
 #include "RadioTimeline.h"
 #include "WidgetCard.h"
 #include "WidgetCli.h"
+#include "WidgetCommands.h"
 #include "WidgetHost.h"
 #include "WidgetLog.h"
 #include "WidgetServices.h"
@@ -86,7 +87,7 @@ int pomiRadioWidgetMain(int argc, char** argv)
     }
     std::shared_ptr<const RadioServices> services = widgetServices(environment, std::cerr);
     if (!services) {
-        return 2;
+        return exitUsage;
     }
     return runWidgetHost(
         argc, argv, [&] { return PomiRadioWidget::declaration(services, widgetLog()); },
