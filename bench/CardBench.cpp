@@ -1,0 +1,85 @@
+#include "RadioCard.h"
+#include "RadioCardImage.h"
+#include "TestImages.h"
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+
+namespace {
+
+RadioCard liveCard(std::string title)
+{
+    return {.reading = {.track = RadioTrack{.title = std::move(title),
+                                            .artist = "ミナト ユウキ & ザ・ハーバーズ",
+                                            .airedAt = "14:38",
+                                            .artworkURL = std::nullopt},
+                        .checkedAt = std::chrono::system_clock::now(),
+                        .status = RadioStatus::live,
+                        .detail = std::nullopt,
+                        .artwork = makeTestJpeg(160, 160)},
+            .station = RadioStation::jWave,
+            .compact = false,
+            .version = "0.1.0 (57)"};
+}
+
+// One full card with its cover at 2 pixels a point, into a fresh image, as `pomi card --png`
+// draws it. The first picture, outside the timing, loads the fonts.
+void drawCard(benchmark::State& state, const std::string& title)
+{
+    const RadioCardContent content = radioCardContent(liveCard(title));
+    benchmark::DoNotOptimize(radioCardImage(content, 2));
+    for (auto _ : state) {
+        QImage image = radioCardImage(content, 2);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+void BM_CardFull(benchmark::State& state)
+{
+    drawCard(state, "夜明けの&ラジオ☆ スター");
+}
+
+BENCHMARK(BM_CardFull)->Unit(benchmark::kMillisecond);
+
+// A title too long for the card: the size search runs to its end and the title is cut.
+void BM_CardFullLongTitle(benchmark::State& state)
+{
+    std::string title;
+    for (int index = 0; index < 12; ++index) {
+        title += "とても長い曲名";
+    }
+    drawCard(state, title);
+}
+
+BENCHMARK(BM_CardFullLongTitle)->Unit(benchmark::kMillisecond);
+
+// The content a card draws, cover decoding included.
+void BM_CardContent(benchmark::State& state)
+{
+    const RadioCard card = liveCard("夜明けの&ラジオ☆ スター");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(radioCardContent(card));
+    }
+}
+
+BENCHMARK(BM_CardContent)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// Drawing needs an application; the benchmark draws off screen.
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
