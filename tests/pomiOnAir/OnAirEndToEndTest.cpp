@@ -1,0 +1,161 @@
+#include "Fixtures.h"
+#include "HttpsTestServer.h"
+#include "RadioClient.h"
+#include "SqliteDefaultsStore.h"
+#include "TemporaryDirectory.h"
+
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTest>
+
+using testing::HasSubstr;
+
+namespace {
+
+// The real program, run as a user would, against the loopback HTTPS server: each station's host
+// is a name the server's certificate carries.
+class OnAirEndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* path : {"/songlist/", "/", "/search"}) {
+            m_server.https().Get(
+                path, [this](const httplib::Request& request, httplib::Response& response) {
+                    {
+                        const std::lock_guard lock(m_mutex);
+                        m_requests.push_back(request.get_header_value("Host") + request.path);
+                    }
+                    response.set_content(pageFor(request.path), "text/html; charset=utf-8");
+                });
+        }
+        const std::filesystem::path runtime = m_home.path() / "run";
+        std::filesystem::create_directory(runtime);
+        ::chmod(runtime.c_str(), 0700);
+
+        std::string connectTo;
+        for (const std::string& entry : m_server.transportOptions().connectTo) {
+            connectTo += (connectTo.empty() ? "" : ",") + entry;
+        }
+        m_environment = QProcessEnvironment::systemEnvironment();
+        const auto set = [this](const char* name, const std::string& value) {
+            m_environment.insert(QString::fromLatin1(name), QString::fromStdString(value));
+        };
+        set("HOME", m_home.path().string());
+        set("XDG_RUNTIME_DIR", runtime.string());
+        set("XDG_CONFIG_HOME", (m_home.path() / "config").string());
+        set("XDG_DATA_HOME", (m_home.path() / "data").string());
+        set("QT_QPA_PLATFORM", "offscreen");
+        set("POMIRADIO_LOG", "stderr");
+        set("POMIRADIO_JWAVE_HOST", "jwave.test");
+        set("POMIRADIO_TOKYOFM_HOST", "tokyofm.test");
+        set("POMIRADIO_INTERFM_HOST", "interfm.test");
+        set("POMIRADIO_COVER_HOST", "covers.test");
+        set("POMIRADIO_CA_FILE", m_server.caFile().string());
+        set("POMIRADIO_CONNECT_TO", connectTo);
+        m_environment.remove(QStringLiteral("POMIRADIO_DEMO"));
+    }
+
+    static std::string pageFor(const std::string& path)
+    {
+        if (path == "/songlist/") {
+            return readFixture("jWave-page.html");
+        }
+        return readFixture(path == "/search" ? "interFM-page.html" : "tokyoFM-page.html");
+    }
+
+    bool requested(const std::string& hostAndPath)
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::find(m_requests.begin(), m_requests.end(), hostAndPath) != m_requests.end();
+    }
+
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(POMI_ONAIR_EXECUTABLE), arguments);
+    }
+
+    // A later launch: it hands over its arguments and ends.
+    int launchAgain(const QStringList& arguments)
+    {
+        QProcess process;
+        start(process, arguments);
+        if (!process.waitForFinished(20000)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool cached(RadioStation station) const
+    {
+        if (!std::filesystem::exists(storePath())) {
+            return false;
+        }
+        auto store = SqliteDefaultsStore::open(storePath());
+        return store && (*store)->data(RadioClient::cacheKey(station)).has_value();
+    }
+
+    std::filesystem::path storePath() const
+    {
+        return m_home.path() / "config" / "pomiOnAir" / "defaults.sqlite3";
+    }
+
+    TemporaryDirectory m_home;
+    HttpsTestServer m_server{{"jwave.test", "tokyofm.test", "interfm.test", "covers.test"}};
+    QProcessEnvironment m_environment;
+    std::mutex m_mutex;
+    std::vector<std::string> m_requests;
+};
+
+} // namespace
+
+TEST_F(OnAirEndToEnd, FollowsALinkHandedOverByASecondLaunch)
+{
+    QProcess application;
+    start(application, {});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    QString log;
+    const auto logged = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                log += QString::fromUtf8(application.readAllStandardError());
+                return log.contains(text);
+            },
+            20000);
+    };
+
+    // The launch fetches the restored station, J-WAVE for a new user.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested("jwave.test/songlist/"); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cached(RadioStation::jWave); }, 20000));
+
+    EXPECT_EQ(launchAgain({QStringLiteral("pomionair://station/interFM")}), 0);
+    EXPECT_TRUE(logged(QStringLiteral("WindowLifecycle: Widget link handled for interFM")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested("interfm.test/search"); }, 20000));
+    // The pipeline runs for real: the song reaches the application's cache.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cached(RadioStation::interFM); }, 20000));
+
+    EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
+    ASSERT_TRUE(application.waitForFinished(20000)) << log.toStdString();
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+
+    auto store = SqliteDefaultsStore::open(storePath());
+    ASSERT_TRUE(store) << store.error();
+    EXPECT_EQ((*store)->text("selected-radio-station"), "interFM");
+    EXPECT_THAT(log.toStdString(), testing::Not(HasSubstr("Widget link handled for jWave")));
+}
+
+TEST_F(OnAirEndToEnd, QuitWithNothingRunningStartsNothing)
+{
+    EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
+    EXPECT_FALSE(std::filesystem::exists(storePath()));
+}
