@@ -107,15 +107,15 @@ std::expected<CardArguments, std::string> parseArguments(std::span<const std::st
     return parsed;
 }
 
-// Drawing text needs a GUI application. Without a display the card is drawn off screen, so the
-// command works in a terminal session, over ssh and in CI alike.
+// Drawing text needs a GUI application, but no window: unless the user names a Qt platform, the
+// card is drawn off screen, so the command works in a terminal, over ssh and in CI alike, and a
+// display that is set but gone cannot abort it.
 std::unique_ptr<QGuiApplication> guiApplication(const Environment& environment)
 {
     if (QCoreApplication::instance() != nullptr) {
         return nullptr;
     }
-    if (!environment("QT_QPA_PLATFORM") && !environment("DISPLAY") &&
-        !environment("WAYLAND_DISPLAY")) {
+    if (!environment("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     static int argc = 1;

@@ -350,6 +350,7 @@ void paintRadioCard(QPainter& painter, const QRectF& frame, const RadioCardConte
 
     // Footer: the footer text, and the version at the trailing edge at its natural width.
     const double footerBaseline = y + lineAscent * footerFontSize;
+    painter.setPen(secondary);
     if (footer) {
         drawText(painter, *footer, left, footerBaseline);
     }

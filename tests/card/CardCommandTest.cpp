@@ -74,6 +74,9 @@ TEST_F(CardCommandTest, PrintsTheDemoCardAsJsonAndAsLines)
         "\"aired\":\"14:38 放送 (JST)\",\"footer\":\"表示サンプル • 実際の放送ではありません\","
         "\"version\":\"9.9 (1)\",\"foreground\":\"white\"}\n");
 
+    // A display that is named but gone does not matter either: the card is drawn off screen.
+    variables["DISPLAY"] = ":7391";
+    variables["WAYLAND_DISPLAY"] = "pomi-no-such-display";
     result = run({"card", "--compact", "--tinted"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "J-WAVE\n[DEMO]\nカバー画像なし\nシティライト\nサンプルアーティスト\n"
