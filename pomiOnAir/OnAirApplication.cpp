@@ -71,7 +71,8 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pomiOnAir"));
-    QApplication::setDesktopFileName(QStringLiteral("pomiOnAir"));
+    // The desktop entry that registers the pomionair scheme.
+    QApplication::setDesktopFileName(QStringLiteral("jp.pomi.pomiOnAir"));
     // The application lives on in the tray when its last window closes; only quitting ends it.
     QApplication::setQuitOnLastWindowClosed(false);
 

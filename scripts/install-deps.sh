@@ -10,6 +10,7 @@ packages=(
     liburiparser-dev
     clang-16 libclang-rt-16-dev
     dbus-daemon
+    desktop-file-utils
 )
 
 missing=()
