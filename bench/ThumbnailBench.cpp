@@ -1,10 +1,13 @@
 #include "CoverThumbnail.h"
 #include "TestImages.h"
 
+#include <cstdio>
+#include <jpeglib.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
@@ -68,10 +71,41 @@ const Bytes& photoOfSize(int width, int height)
     return entry->second;
 }
 
-void BM_CoverThumbnail(benchmark::State& state)
+// The floor a JPEG thumbnail is measured against: libjpeg at 1/8 scale, to RGB, nothing else.
+// Every byte of the file is still entropy-decoded, which is most of the work.
+bool decodeAtEighthScale(const Bytes& jpeg, std::vector<JSAMPLE>& pixels)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::size_t stride = std::size_t{info.output_width} * 3;
+    pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return !pixels.empty();
+}
+
+const Bytes& photoOf(const benchmark::State& state)
 {
     const Bytes& photo =
         photoOfSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    return photo;
+}
+
+void BM_CoverThumbnail(benchmark::State& state)
+{
+    const Bytes& photo = photoOf(state);
     state.counters["source_bytes"] = static_cast<double>(photo.size());
     for (auto _ : state) {
         std::optional<Bytes> thumbnail = makeCoverThumbnail(photo);
@@ -83,8 +117,43 @@ void BM_CoverThumbnail(benchmark::State& state)
     }
 }
 
-// A full-size camera photo, the largest picture a user is likely to hand over, and a large cover
-// as the image host serves them.
-BENCHMARK(BM_CoverThumbnail)->Args({4000, 3000})->Args({1200, 1200})->Unit(benchmark::kMillisecond);
+void BM_EighthScaleDecode(benchmark::State& state)
+{
+    const Bytes& photo = photoOf(state);
+    std::vector<JSAMPLE> pixels;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decodeAtEighthScale(photo, pixels));
+    }
+}
+
+// A full-size camera photo, the largest picture a user is likely to hand over, and covers as the
+// image host serves them. vips works on a thread of its own, so the process's CPU time is the
+// one that counts, and wall time shows the wait.
+void photoSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({4000, 3000})->Args({1200, 1200})->Args({640, 640});
+    benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK(BM_EighthScaleDecode)->Apply(photoSizes);
+BENCHMARK(BM_CoverThumbnail)->Apply(photoSizes);
+
+// Runaway covers: a progressive JPEG whose last scan is repeated. Unbounded, the cost grows with
+// the pixels times the scans; the scan limit and the time limit cap it.
+void BM_RepeatedScanCover(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const Bytes jpeg = makeRepeatedScanJpeg(side, side, static_cast<int>(state.range(1)));
+    state.counters["source_bytes"] = static_cast<double>(jpeg.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(makeCoverThumbnail(jpeg));
+    }
+}
+
+BENCHMARK(BM_RepeatedScanCover)
+    ->ArgsProduct({{1000, 2000, 4000, 7000}, {10, 100, 1000, 10000}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 } // namespace

@@ -1,14 +1,24 @@
 #include "CoverThumbnail.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include <vips/vips.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr ThumbnailSettings coverSettings{.longestSide = 160, .jpegQuality = 78};
 
@@ -17,6 +27,12 @@ constexpr ThumbnailSettings coverSettings{.longestSide = 160, .jpegQuality = 78}
 // those would take seconds of CPU even streamed. Anything above this is refused from its header
 // alone, before a single pixel is decoded.
 constexpr std::uint64_t maxSourcePixels = 50'000'000;
+
+// Some decoders produce the whole picture in one call that nothing can interrupt, so the time
+// limit is only looked at once they return. Their pictures are held to what they decode well
+// within that limit (a 12-megapixel AVIF takes about a third of a second here), which still
+// admits a phone's full-size photo.
+constexpr std::uint64_t maxUninterruptiblePixels = 12'500'000;
 
 struct ImageUnref {
     void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
@@ -30,8 +46,8 @@ struct BufferFree {
 
 // How a format's loader reaches the thumbnail.
 enum class LoaderPath {
-    // vips_thumbnail_buffer may shrink these while decoding, which still reads every pixel of
-    // the full image (DCT scaling for JPEG, scaled decoding for WebP), or decodes them whole.
+    // vips_thumbnail_buffer may shrink these while decoding (DCT scaling for the CMYK JPEGs that
+    // come this way, scaled decoding for WebP), or decodes them whole.
     ShrinkOnLoad,
     // vips_thumbnail_buffer would take the preview stored in the file (HEIF) or a pyramid level
     // (TIFF) for some of these, so they are decoded whole and shrunk from that. JPEG XL goes the
@@ -42,19 +58,28 @@ enum class LoaderPath {
 struct LoaderRule {
     std::string_view loader;
     LoaderPath path;
+    // The loader decodes in steps, between which the time limit can stop it.
+    bool interruptible;
 };
 
 // The image formats the web serves and people keep covers in. Documents and exotic formats
 // (PDF, SVG, ImageMagick's many loaders) are left out: a cover never needs them, and they bring
 // far more decoder than a best-effort thumbnail is worth.
 constexpr std::array loaderRules{
-    LoaderRule{"VipsForeignLoadJpegBuffer", LoaderPath::ShrinkOnLoad},
-    LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad},
-    LoaderRule{"VipsForeignLoadWebpBuffer", LoaderPath::ShrinkOnLoad},
-    LoaderRule{"VipsForeignLoadNsgifBuffer", LoaderPath::ShrinkOnLoad},
-    LoaderRule{"VipsForeignLoadHeifBuffer", LoaderPath::FullDecode},
-    LoaderRule{"VipsForeignLoadTiffBuffer", LoaderPath::FullDecode},
-    LoaderRule{"VipsForeignLoadJxlBuffer", LoaderPath::FullDecode},
+    LoaderRule{"VipsForeignLoadJpegBuffer", LoaderPath::ShrinkOnLoad, true},
+    LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad, true},
+    LoaderRule{"VipsForeignLoadWebpBuffer", LoaderPath::ShrinkOnLoad, true},
+    LoaderRule{"VipsForeignLoadNsgifBuffer", LoaderPath::ShrinkOnLoad, true},
+    LoaderRule{"VipsForeignLoadHeifBuffer", LoaderPath::FullDecode, false},
+    LoaderRule{"VipsForeignLoadTiffBuffer", LoaderPath::FullDecode, true},
+    LoaderRule{"VipsForeignLoadJxlBuffer", LoaderPath::FullDecode, false},
+};
+
+struct Budget {
+    int maxJpegScans;
+    Clock::time_point deadline;
+
+    bool spent() const { return Clock::now() >= deadline; }
 };
 
 bool startVips()
@@ -78,18 +103,18 @@ bool startVips()
     return started;
 }
 
-std::optional<LoaderPath> loaderPath(const Bytes& image)
+const LoaderRule* loaderRule(const Bytes& image)
 {
     const char* loader = vips_foreign_find_load_buffer(image.data(), image.size());
     if (loader == nullptr) {
-        return std::nullopt;
+        return nullptr;
     }
     for (const LoaderRule& rule : loaderRules) {
         if (rule.loader == loader) {
-            return rule.path;
+            return &rule;
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // Only the header is read here; pixels are decoded when the image is first used.
@@ -99,12 +124,20 @@ ImagePtr openHeader(const Bytes& image)
                                                VIPS_ACCESS_SEQUENTIAL, nullptr));
 }
 
-bool withinPixelBound(VipsImage* header)
+// Only the frame that is decoded counts: the header of an animation reports the first frame's
+// size, whatever the number of frames after it.
+bool withinPixelBound(VipsImage* header, const LoaderRule& rule)
 {
     const auto width = static_cast<std::uint64_t>(vips_image_get_width(header));
     const auto height = static_cast<std::uint64_t>(vips_image_get_height(header));
-    const auto pages = static_cast<std::uint64_t>(vips_image_get_n_pages(header));
-    return width * height * pages <= maxSourcePixels;
+    return width * height <= (rule.interruptible ? maxSourcePixels : maxUninterruptiblePixels);
+}
+
+void stopWhenSpent(VipsImage* image, VipsProgress*, void* budget)
+{
+    if (static_cast<const Budget*>(budget)->spent()) {
+        vips_image_set_kill(image, TRUE);
+    }
 }
 
 // vips_thumbnail applies the orientation tag by default (no_rotate is false) and loads only the
@@ -130,49 +163,475 @@ ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path, int long
     return thumbnail;
 }
 
-std::optional<Bytes> encodeJpeg(VipsImage* thumbnail, int jpegQuality)
+// libjpeg reports errors by calling error_exit, which must not return. These helpers leave by
+// longjmp to the setjmp of the function that called into libjpeg; those functions hold nothing
+// that a jump past them would fail to release.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+struct JpegProgress {
+    jpeg_progress_mgr manager;
+    const Budget* budget;
+};
+
+[[noreturn]] void leaveJpeg(j_common_ptr info)
 {
-    void* raw = nullptr;
-    std::size_t length = 0;
-    const int failed =
-        vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE, nullptr);
-    const std::unique_ptr<void, BufferFree> buffer(raw);
-    if (failed != 0 || length == 0) {
-        return std::nullopt;
-    }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-    return Bytes(bytes, bytes + length);
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-std::expected<Bytes, ThumbnailError> thumbnailOf(const Bytes& image, ThumbnailSettings settings)
+// A damaged but readable JPEG still gives its picture, as browsers show it.
+void ignoreWarning(j_common_ptr, int)
 {
-    const std::optional<LoaderPath> path = loaderPath(image);
-    if (!path) {
-        return std::unexpected(ThumbnailError::undecodable);
+}
+
+// libjpeg calls this at every row of MCUs, in each scan of a progressive file as it reads it,
+// and once more per call that hands out lines. The scan limit is what libjpeg's own tools offer
+// against files built of repeated scans.
+void watchJpegProgress(j_common_ptr common)
+{
+    const auto* progress = reinterpret_cast<const JpegProgress*>(common->progress);
+    const auto* info = reinterpret_cast<const jpeg_decompress_struct*>(common);
+    if (info->input_scan_number > progress->budget->maxJpegScans || progress->budget->spent()) {
+        leaveJpeg(common);
     }
-    const ImagePtr header = openHeader(image);
-    if (!header || !withinPixelBound(header.get())) {
-        return std::unexpected(ThumbnailError::undecodable);
+}
+
+void useErrors(jpeg_error_mgr& manager)
+{
+    jpeg_std_error(&manager);
+    manager.error_exit = leaveJpeg;
+    manager.emit_message = ignoreWarning;
+}
+
+// Interleaved 8-bit samples, one or three a pixel.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    std::vector<std::uint8_t> samples;
+
+    std::size_t stride() const { return static_cast<std::size_t>(width) * bands; }
+
+    std::uint8_t* row(int y) { return samples.data() + stride() * static_cast<std::size_t>(y); }
+
+    const std::uint8_t* row(int y) const
+    {
+        return samples.data() + stride() * static_cast<std::size_t>(y);
     }
-    const ImagePtr thumbnail = shrink(image, header.get(), *path, settings.longestSide);
-    if (!thumbnail) {
-        return std::unexpected(ThumbnailError::undecodable);
+};
+
+bool readJpegHeader(jpeg_decompress_struct* info, JpegErrors* errors, const Bytes& image)
+{
+    if (setjmp(errors->jump) != 0) {
+        return false;
     }
-    std::optional<Bytes> jpeg = encodeJpeg(thumbnail.get(), settings.jpegQuality);
+    jpeg_mem_src(info, image.data(), static_cast<unsigned long>(image.size()));
+    jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool startJpegDecode(jpeg_decompress_struct* info, JpegErrors* errors)
+{
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    return jpeg_start_decompress(info) == TRUE;
+}
+
+bool readJpegLines(jpeg_decompress_struct* info, JpegErrors* errors, Pixels* out)
+{
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    while (info->output_scanline < info->output_height) {
+        JSAMPROW row = out->row(static_cast<int>(info->output_scanline));
+        if (jpeg_read_scanlines(info, &row, 1) != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The EXIF orientation (1 to 8), 1 when there is none.
+int exifOrientation(const jpeg_decompress_struct& info)
+{
+    constexpr std::string_view exifHeader{"Exif\0\0", 6};
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker != nullptr;
+         marker = marker->next) {
+        const std::string_view data(reinterpret_cast<const char*>(marker->data),
+                                    marker->data_length);
+        if (marker->marker != JPEG_APP0 + 1 || !data.starts_with(exifHeader)) {
+            continue;
+        }
+        const std::unique_ptr<ExifData, decltype(&exif_data_unref)> exif(
+            exif_data_new_from_data(marker->data, marker->data_length), exif_data_unref);
+        ExifEntry* entry = exif ? exif_data_get_entry(exif.get(), EXIF_TAG_ORIENTATION) : nullptr;
+        if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->size < 2) {
+            return 1;
+        }
+        const int orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+        return orientation >= 1 && orientation <= 8 ? orientation : 1;
+    }
+    return 1;
+}
+
+class JpegDecoder {
+public:
+    explicit JpegDecoder(const Budget& budget)
+    {
+        m_info.err = &m_errors.manager;
+        useErrors(m_errors.manager);
+        m_progress.manager.progress_monitor = watchJpegProgress;
+        m_progress.budget = &budget;
+        jpeg_create_decompress(&m_info);
+        m_info.progress = &m_progress.manager;
+    }
+
+    ~JpegDecoder() { jpeg_destroy_decompress(&m_info); }
+
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+    bool readHeader(const Bytes& image) { return readJpegHeader(&m_info, &m_errors, image); }
+
+    int width() const { return static_cast<int>(m_info.image_width); }
+
+    int height() const { return static_cast<int>(m_info.image_height); }
+
+    // CMYK and the rarer colour models need vips's ink handling.
+    bool isGreyOrColour() const { return m_info.num_components == 1 || m_info.num_components == 3; }
+
+    int orientation() const { return exifOrientation(m_info); }
+
+    // The picture at 1/8, 1/4, 1/2 or full scale: the smallest whose longest side still has
+    // the thumbnail's pixels.
+    std::optional<Pixels> decodeScaled(int longestSide)
+    {
+        m_info.out_color_space = m_info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+        m_info.scale_num = 1;
+        m_info.scale_denom =
+            dctScale(std::max(m_info.image_width, m_info.image_height), longestSide);
+        if (!startJpegDecode(&m_info, &m_errors)) {
+            return std::nullopt;
+        }
+        Pixels out{.width = static_cast<int>(m_info.output_width),
+                   .height = static_cast<int>(m_info.output_height),
+                   .bands = m_info.output_components,
+                   .samples = {}};
+        out.samples.resize(out.stride() * static_cast<std::size_t>(out.height));
+        if (!readJpegLines(&m_info, &m_errors, &out)) {
+            return std::nullopt;
+        }
+        return out;
+    }
+
+private:
+    static unsigned int dctScale(JDIMENSION longest, int longestSide)
+    {
+        for (const unsigned int scale : {8U, 4U, 2U}) {
+            if ((longest + scale - 1) / scale >= static_cast<JDIMENSION>(longestSide)) {
+                return scale;
+            }
+        }
+        return 1;
+    }
+
+    jpeg_decompress_struct m_info{};
+    JpegErrors m_errors{};
+    JpegProgress m_progress{};
+};
+
+// The source pixels that make one target pixel along one axis, and their weights.
+struct Taps {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+// A tent filter as wide as the reduction: every source pixel counts, the nearer ones more, so
+// the result has neither the aliasing of point sampling nor the cost of a long kernel.
+std::vector<Taps> tapsFor(int source, int target)
+{
+    const double scale = static_cast<double>(source) / target;
+    std::vector<Taps> taps(static_cast<std::size_t>(target));
+    for (int index = 0; index < target; ++index) {
+        const double centre = (index + 0.5) * scale - 0.5;
+        const int first = std::max(0, static_cast<int>(std::ceil(centre - scale)));
+        const int last = std::min(source - 1, static_cast<int>(std::floor(centre + scale)));
+        Taps& tap = taps[static_cast<std::size_t>(index)];
+        tap.first = first;
+        double total = 0;
+        for (int at = first; at <= last; ++at) {
+            const double weight = std::max(0.0, 1.0 - std::abs(at - centre) / scale);
+            tap.weights.push_back(static_cast<float>(weight));
+            total += weight;
+        }
+        for (float& weight : tap.weights) {
+            weight = static_cast<float>(weight / total);
+        }
+    }
+    return taps;
+}
+
+Pixels reduced(const Pixels& source, int width, int height)
+{
+    const int bands = source.bands;
+    const std::vector<Taps> across = tapsFor(source.width, width);
+    const std::vector<Taps> down = tapsFor(source.height, height);
+    // Rows reduced across first, kept in floats so the second pass rounds only once.
+    std::vector<float> narrow(static_cast<std::size_t>(width) * bands * source.height);
+    for (int y = 0; y < source.height; ++y) {
+        const std::uint8_t* in = source.row(y);
+        float* out = narrow.data() + static_cast<std::size_t>(y) * width * bands;
+        for (int x = 0; x < width; ++x) {
+            const Taps& tap = across[static_cast<std::size_t>(x)];
+            for (int band = 0; band < bands; ++band) {
+                float sum = 0;
+                const std::uint8_t* sample =
+                    in + static_cast<std::ptrdiff_t>(tap.first) * bands + band;
+                for (const float weight : tap.weights) {
+                    sum += weight * *sample;
+                    sample += bands;
+                }
+                out[x * bands + band] = sum;
+            }
+        }
+    }
+    Pixels out{.width = width, .height = height, .bands = bands, .samples = {}};
+    out.samples.resize(out.stride() * static_cast<std::size_t>(height));
+    const std::size_t rowLength = out.stride();
+    std::vector<float> sums(rowLength);
+    for (int y = 0; y < height; ++y) {
+        const Taps& tap = down[static_cast<std::size_t>(y)];
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (std::size_t index = 0; index < tap.weights.size(); ++index) {
+            const float weight = tap.weights[index];
+            const float* in =
+                narrow.data() + (static_cast<std::size_t>(tap.first) + index) * rowLength;
+            for (std::size_t at = 0; at < rowLength; ++at) {
+                sums[at] += weight * in[at];
+            }
+        }
+        std::uint8_t* row = out.row(y);
+        for (std::size_t at = 0; at < rowLength; ++at) {
+            row[at] = static_cast<std::uint8_t>(std::clamp(std::lround(sums[at]), 0L, 255L));
+        }
+    }
+    return out;
+}
+
+// Fits the decoded picture into the thumbnail's square by the source's own proportions, so
+// that the rounding of the DCT scale does not bend them.
+Pixels fitted(Pixels decoded, int sourceWidth, int sourceHeight, int longestSide)
+{
+    const int longest = std::max(sourceWidth, sourceHeight);
+    if (longest <= longestSide) {
+        return decoded;
+    }
+    const auto fit = [&](int side) {
+        return std::max(1, static_cast<int>(std::lround(static_cast<double>(side) * longestSide /
+                                                        static_cast<double>(longest))));
+    };
+    const int width = fit(sourceWidth);
+    const int height = fit(sourceHeight);
+    if (width == decoded.width && height == decoded.height) {
+        return decoded;
+    }
+    return reduced(decoded, width, height);
+}
+
+// The picture as the EXIF orientation says it is meant to be seen.
+Pixels upright(Pixels stored, int orientation)
+{
+    if (orientation == 1) {
+        return stored;
+    }
+    const bool turned = orientation >= 5;
+    const int width = turned ? stored.height : stored.width;
+    const int height = turned ? stored.width : stored.height;
+    Pixels out{.width = width, .height = height, .bands = stored.bands, .samples = {}};
+    out.samples.resize(stored.samples.size());
+    const int lastX = stored.width - 1;
+    const int lastY = stored.height - 1;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = out.row(y);
+        for (int x = 0; x < width; ++x) {
+            int sourceX = x;
+            int sourceY = y;
+            switch (orientation) {
+            case 2:
+                sourceX = lastX - x;
+                break;
+            case 3:
+                sourceX = lastX - x;
+                sourceY = lastY - y;
+                break;
+            case 4:
+                sourceY = lastY - y;
+                break;
+            case 5:
+                sourceX = y;
+                sourceY = x;
+                break;
+            case 6:
+                sourceX = y;
+                sourceY = lastY - x;
+                break;
+            case 7:
+                sourceX = lastX - y;
+                sourceY = lastY - x;
+                break;
+            default:
+                sourceX = lastX - y;
+                sourceY = x;
+                break;
+            }
+            const std::uint8_t* from =
+                stored.row(sourceY) + static_cast<std::ptrdiff_t>(sourceX) * stored.bands;
+            std::copy(from, from + stored.bands,
+                      row + static_cast<std::ptrdiff_t>(x) * stored.bands);
+        }
+    }
+    return out;
+}
+
+struct MallocFree {
+    void operator()(unsigned char* buffer) const noexcept { std::free(buffer); }
+};
+
+bool writeJpeg(jpeg_compress_struct* info, JpegErrors* errors, const Pixels* pixels,
+               int jpegQuality, unsigned char** buffer, unsigned long* length)
+{
+    if (setjmp(errors->jump) != 0) {
+        return false;
+    }
+    jpeg_mem_dest(info, buffer, length);
+    info->image_width = static_cast<JDIMENSION>(pixels->width);
+    info->image_height = static_cast<JDIMENSION>(pixels->height);
+    info->input_components = pixels->bands;
+    info->in_color_space = pixels->bands == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, jpegQuality, TRUE);
+    jpeg_start_compress(info, TRUE);
+    while (info->next_scanline < info->image_height) {
+        // libjpeg's signature lacks the const; it only reads the rows.
+        auto* row = const_cast<JSAMPLE*>(pixels->row(static_cast<int>(info->next_scanline)));
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+
+std::optional<Bytes> encodedJpeg(const Pixels& pixels, int jpegQuality)
+{
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = &errors.manager;
+    useErrors(errors.manager);
+    jpeg_create_compress(&info);
+    unsigned char* raw = nullptr;
+    unsigned long length = 0;
+    const bool written = writeJpeg(&info, &errors, &pixels, jpegQuality, &raw, &length);
+    jpeg_destroy_compress(&info);
+    const std::unique_ptr<unsigned char, MallocFree> buffer(raw);
+    if (!written || length == 0) {
+        return std::nullopt;
+    }
+    return Bytes(buffer.get(), buffer.get() + length);
+}
+
+using Thumbnail = std::expected<Bytes, ThumbnailError>;
+
+Thumbnail undecodable()
+{
+    return std::unexpected(ThumbnailError::undecodable);
+}
+
+// JPEG covers, the common case, go through libjpeg alone: decoded at the DCT scale that fits,
+// reduced, turned and encoded here. vips's fixed cost per operation is more than the whole
+// decode of a typical cover.
+Thumbnail jpegThumbnail(JpegDecoder& decoder, const ThumbnailSettings& settings,
+                        const Budget& budget)
+{
+    std::optional<Pixels> decoded = decoder.decodeScaled(settings.longestSide);
+    if (!decoded || budget.spent()) {
+        return undecodable();
+    }
+    const Pixels thumbnail = upright(
+        fitted(std::move(*decoded), decoder.width(), decoder.height(), settings.longestSide),
+        decoder.orientation());
+    std::optional<Bytes> jpeg = encodedJpeg(thumbnail, settings.jpegQuality);
     if (!jpeg) {
         return std::unexpected(ThumbnailError::unencodable);
     }
     return std::move(*jpeg);
 }
 
+bool looksLikeJpeg(const Bytes& image)
+{
+    return image.size() >= 3 && image[0] == 0xFF && image[1] == 0xD8 && image[2] == 0xFF;
+}
+
+Thumbnail encodeJpeg(VipsImage* thumbnail, int jpegQuality, const Budget& budget)
+{
+    // Lazy loaders decode while the JPEG is written, so this is where the time limit can stop
+    // them between strips.
+    vips_image_set_progress(thumbnail, TRUE);
+    g_signal_connect(thumbnail, "eval", G_CALLBACK(stopWhenSpent), const_cast<Budget*>(&budget));
+    void* raw = nullptr;
+    std::size_t length = 0;
+    const int failed =
+        vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE, nullptr);
+    const std::unique_ptr<void, BufferFree> buffer(raw);
+    if (budget.spent()) {
+        return undecodable();
+    }
+    if (failed != 0 || length == 0) {
+        return std::unexpected(ThumbnailError::unencodable);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
+    return Bytes(bytes, bytes + length);
+}
+
+Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, const Budget& budget)
+{
+    if (looksLikeJpeg(image)) {
+        JpegDecoder decoder(budget);
+        if (!decoder.readHeader(image) || static_cast<std::uint64_t>(decoder.width()) *
+                                                  static_cast<std::uint64_t>(decoder.height()) >
+                                              maxSourcePixels) {
+            return undecodable();
+        }
+        if (decoder.isGreyOrColour()) {
+            return jpegThumbnail(decoder, settings, budget);
+        }
+    }
+    const LoaderRule* rule = loaderRule(image);
+    if (rule == nullptr) {
+        return undecodable();
+    }
+    const ImagePtr header = openHeader(image);
+    if (!header || !withinPixelBound(header.get(), *rule)) {
+        return undecodable();
+    }
+    const ImagePtr thumbnail = shrink(image, header.get(), rule->path, settings.longestSide);
+    if (!thumbnail || budget.spent()) {
+        return undecodable();
+    }
+    return encodeJpeg(thumbnail.get(), settings.jpegQuality, budget);
+}
+
 } // namespace
 
 std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, ThumbnailSettings settings)
 {
+    const Budget budget{.maxJpegScans = settings.limits.maxJpegScans,
+                        .deadline = Clock::now() + settings.limits.maxDecodeTime};
     if (image.empty() || !startVips()) {
-        return std::unexpected(ThumbnailError::undecodable);
+        return undecodable();
     }
-    std::expected<Bytes, ThumbnailError> thumbnail = thumbnailOf(image, settings);
+    Thumbnail thumbnail = thumbnailOf(image, settings, budget);
     if (!thumbnail) {
         // vips keeps its messages in a process-wide buffer; nobody reads them here.
         vips_error_clear();
@@ -182,7 +641,7 @@ std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, Thumbnail
 
 std::optional<Bytes> makeCoverThumbnail(const Bytes& image)
 {
-    std::expected<Bytes, ThumbnailError> thumbnail = makeThumbnail(image, coverSettings);
+    Thumbnail thumbnail = makeThumbnail(image, coverSettings);
     if (!thumbnail) {
         return std::nullopt;
     }

@@ -2,18 +2,30 @@
 
 #include "Bytes.h"
 
+#include <chrono>
 #include <expected>
 #include <optional>
+
+// How much work one picture may cost before it is given up. A few bytes can ask a decoder for
+// seconds of work: a JPEG that repeats its scans, a large canvas in a compact format.
+struct DecodeLimits {
+    // Progressive JPEGs as encoders write them have about ten scans.
+    int maxJpegScans = 100;
+    // The whole thumbnail, from the first byte read to the JPEG written. An ordinary cover takes
+    // a few milliseconds, a camera photo a few tens.
+    std::chrono::milliseconds maxDecodeTime{500};
+};
 
 struct ThumbnailSettings {
     // The longest side in pixels; smaller images keep their size.
     int longestSide;
     // JPEG quality, 1 to 100.
     int jpegQuality;
+    DecodeLimits limits{};
 };
 
 enum class ThumbnailError {
-    // Not an image the decoder takes, or too large to decode safely.
+    // Not an image the decoder takes, or too large or too costly to decode safely.
     undecodable,
     // The JPEG encoder failed.
     unencodable,
@@ -25,5 +37,6 @@ std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, Thumbnail
 
 // A cover reduced for readings and the cache: decoded from the full image (first frame), its
 // orientation applied, longest side at most 160 pixels (never enlarged), JPEG at quality 0.78.
-// Nothing when the bytes are not an image the decoder takes, or too large to decode safely.
+// Nothing when the bytes are not an image the decoder takes, or too large or too costly to
+// decode safely.
 std::optional<Bytes> makeCoverThumbnail(const Bytes& image);

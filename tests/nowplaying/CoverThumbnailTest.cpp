@@ -4,6 +4,7 @@
 #include "TestImages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,28 @@
 namespace {
 
 using namespace TestImages;
+
+ImagePtr cmyk(int width, int height)
+{
+    const ImagePtr inks =
+        made([&](VipsImage** out) { return vips_black(out, width, height, "bands", 4, nullptr); });
+    const ImagePtr bytes =
+        made([&](VipsImage** out) { return vips_cast_uchar(inks.get(), out, nullptr); });
+    return made([&](VipsImage** out) {
+        return vips_copy(bytes.get(), out, "interpretation", VIPS_INTERPRETATION_CMYK, nullptr);
+    });
+}
+
+// The cover thumbnail within other limits.
+std::optional<Bytes> coverWithin(const Bytes& image, DecodeLimits limits)
+{
+    std::expected<Bytes, ThumbnailError> thumbnail =
+        makeThumbnail(image, {.longestSide = 160, .jpegQuality = 78, .limits = limits});
+    if (!thumbnail) {
+        return std::nullopt;
+    }
+    return std::move(*thumbnail);
+}
 
 Bytes bytesOf(std::string_view text)
 {
@@ -37,6 +60,14 @@ TEST(CoverThumbnailTest, FitsTheLongestSideInto160PixelsWithoutEnlarging)
         {"a thin strip", encode(plain(1600, 20, 128), ".webp"), {{160, 2}}},
         // AVIF, a HEIF, takes the full-decode path, away from any preview stored in the file.
         {"landscape AVIF", encode(plain(1200, 800, 128), ".avif"), {{160, 107}, {160, 106}}},
+        {"progressive JPEG", encode(plain(1200, 800, 128), ".jpg[interlace]"), {{160, 107}}},
+        {"grey JPEG", encode(plain(400, 1000, 128).get(), ".jpg"), {{64, 160}}},
+        {"odd sizes", encode(plain(1201, 799, 128), ".jpg"), {{160, 106}}},
+        {"CMYK JPEG", encode(cmyk(1200, 800), ".jpg"), {{160, 107}, {160, 106}}},
+        // Each frame is one pixel; only the canvas of the frame that is decoded counts.
+        {"sparse animation, 60 frames of 1000 x 1000",
+         makeSparseAnimatedGif(1000, 1000, 60),
+         {{160, 160}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -68,6 +99,9 @@ TEST(CoverThumbnailTest, AppliesTheOrientationTag)
         {"rotate 90 clockwise", ".jpg", 6, 200, 300, Side::Left},
         {"rotate 90 anticlockwise", ".jpg", 8, 200, 300, Side::Right},
         {"upside down", ".jpg", 3, 300, 200, Side::Bottom},
+        {"mirrored top to bottom", ".jpg", 4, 300, 200, Side::Bottom},
+        {"transposed", ".jpg", 5, 200, 300, Side::Left},
+        {"transversed", ".jpg", 7, 200, 300, Side::Right},
         {"TIFF, decoded whole", ".tif", 6, 200, 300, Side::Left},
     };
     for (const Row& row : rows) {
@@ -140,6 +174,74 @@ TEST(CoverThumbnailTest, RefusesAnImageThatDecodesToAnEnormousPixelCount)
     const std::string png = readFixture("huge-dimensions.png");
 
     EXPECT_FALSE(makeCoverThumbnail(bytesOf(png)).has_value());
+}
+
+TEST(CoverThumbnailTest, GivesUpAJpegThatRepeatsItsScans)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    const DecodeLimits lenient{.maxJpegScans = 100'000, .maxDecodeTime = seconds(60)};
+
+    struct Row {
+        const char* name;
+        Bytes jpeg;
+        DecodeLimits limits;
+        bool decodes;
+    };
+
+    // A copy of a scan costs a few bytes and a pass over every block of the picture: unbounded,
+    // the large one below would take several seconds.
+    const Bytes small = makeRepeatedScanJpeg(64, 64, 200);
+    const Bytes large = makeRepeatedScanJpeg(4000, 4000, 90);
+    const Row rows[] = {
+        {"small, over the scan limit", small, {}, false},
+        {"small, under a higher scan limit", small, {.maxJpegScans = 300}, true},
+        {"large, past the time limit",
+         large,
+         {.maxJpegScans = 100'000, .maxDecodeTime = milliseconds(10)},
+         false},
+        {"large, in ample time", large, lenient, true},
+        {"full size, thousands of scans, default limits",
+         makeRepeatedScanJpeg(7000, 7000, 1000),
+         {},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(coverWithin(row.jpeg, row.limits).has_value(), row.decodes);
+    }
+}
+
+TEST(CoverThumbnailTest, TheTimeLimitHoldsForEveryFormat)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+
+    struct Row {
+        const char* name;
+        Bytes image;
+    };
+
+    const Row rows[] = {
+        {"JPEG", encode(plain(3000, 3000, 90), ".jpg")},
+        {"PNG, streamed", encode(plain(3000, 3000, 90), ".png")},
+        {"WebP, scaled while decoding", encode(plain(3000, 3000, 90), ".webp")},
+        {"TIFF, decoded whole", encode(plain(3000, 3000, 90), ".tif")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(coverWithin(row.image, {.maxDecodeTime = milliseconds(1)}));
+        EXPECT_TRUE(coverWithin(row.image, {.maxDecodeTime = seconds(60)}));
+    }
+}
+
+TEST(CoverThumbnailTest, DecodersThatCannotBeStoppedGetSmallerPictures)
+{
+    // AVIF is decoded in one call that the time limit cannot interrupt, so its size is bounded
+    // whatever the time allowed.
+    const DecodeLimits lenient{.maxDecodeTime = std::chrono::seconds(60)};
+    EXPECT_TRUE(coverWithin(encode(plain(3500, 3571, 90), ".avif[effort=0]"), lenient));
+    EXPECT_FALSE(coverWithin(encode(plain(3500, 3572, 90), ".avif[effort=0]"), lenient));
 }
 
 } // namespace

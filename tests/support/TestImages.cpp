@@ -1,6 +1,12 @@
 #include "TestImages.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 #include <string_view>
+#include <vector>
 
 namespace TestImages {
 
@@ -96,4 +102,136 @@ Bytes makeTestJpeg(int width, int height)
     const ImagePtr pixels =
         made([&](VipsImage** out) { return vips_cast_uchar(ramp.get(), out, nullptr); });
     return encode(pixels.get(), ".jpg[Q=90]");
+}
+
+namespace {
+
+std::size_t segmentLength(const Bytes& jpeg, std::size_t marker)
+{
+    if (marker + 3 >= jpeg.size()) {
+        throw std::runtime_error("JPEG segment cut short");
+    }
+    return static_cast<std::size_t>(jpeg[marker + 2]) << 8 | jpeg[marker + 3];
+}
+
+// The end of the entropy-coded data that starts at `position`: the next marker other than a
+// stuffed zero or a restart marker.
+std::size_t endOfScanData(const Bytes& jpeg, std::size_t position)
+{
+    for (; position + 1 < jpeg.size(); ++position) {
+        const std::uint8_t next = jpeg[position + 1];
+        if (jpeg[position] == 0xFF && next != 0x00 && (next < 0xD0 || next > 0xD7)) {
+            return position;
+        }
+    }
+    throw std::runtime_error("JPEG scan without an end");
+}
+
+void append(Bytes& to, const Bytes& from, std::size_t begin, std::size_t end)
+{
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(begin),
+              from.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+void appendLittleEndian16(Bytes& to, int value)
+{
+    to.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    to.push_back(static_cast<std::uint8_t>(value >> 8 & 0xFF));
+}
+
+// A progressive JPEG without successive approximation: each scan carries its coefficients at
+// full precision, so a copy of the last one is as valid to a decoder as the first.
+Bytes fullPrecisionProgressiveJpeg(int width, int height)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&info, &buffer, &length);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 75, TRUE);
+    static const jpeg_scan_info scans[] = {
+        {3, {0, 1, 2, 0}, 0, 0, 0, 0},
+        {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {2, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    info.scan_info = scans;
+    info.num_scans = 4;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes jpeg(buffer, buffer + length);
+    std::free(buffer);
+    return jpeg;
+}
+
+} // namespace
+
+Bytes makeRepeatedScanJpeg(int width, int height, int extraScans)
+{
+    const Bytes jpeg = fullPrecisionProgressiveJpeg(width, height);
+
+    std::size_t lastScan = 0;
+    std::size_t position = 2;
+    while (position + 1 < jpeg.size() && jpeg[position + 1] != 0xD9) {
+        if (jpeg[position] != 0xFF) {
+            throw std::runtime_error("JPEG marker expected");
+        }
+        const std::size_t headerEnd = position + 2 + segmentLength(jpeg, position);
+        if (jpeg[position + 1] == 0xDA) {
+            lastScan = position;
+            position = endOfScanData(jpeg, headerEnd);
+        } else {
+            position = headerEnd;
+        }
+    }
+    if (lastScan == 0) {
+        throw std::runtime_error("not a JPEG with scans");
+    }
+    Bytes repeated;
+    append(repeated, jpeg, 0, position);
+    for (int copy = 0; copy < extraScans; ++copy) {
+        append(repeated, jpeg, lastScan, position);
+    }
+    append(repeated, jpeg, position, jpeg.size());
+    return repeated;
+}
+
+Bytes makeSparseAnimatedGif(int width, int height, int frames)
+{
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a'};
+    appendLittleEndian16(gif, width);
+    appendLittleEndian16(gif, height);
+    // A global table of two colours, black and white; background black.
+    gif.insert(gif.end(), {0x80, 0x00, 0x00, 0, 0, 0, 255, 255, 255});
+    // Loop for ever, so decoders treat it as the animation it is.
+    const char loop[] = "\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00";
+    gif.insert(gif.end(), loop, loop + sizeof loop - 1);
+    for (int frame = 0; frame < frames; ++frame) {
+        // A graphic control block of 10 ms per frame.
+        gif.insert(gif.end(), {0x21, 0xF9, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00});
+        // One pixel of colour 1 at the frame's own place along the top row.
+        gif.push_back(0x2C);
+        appendLittleEndian16(gif, frame % width);
+        appendLittleEndian16(gif, 0);
+        appendLittleEndian16(gif, 1);
+        appendLittleEndian16(gif, 1);
+        gif.push_back(0x00);
+        // LZW with 2-bit codes: clear, colour 1, end.
+        gif.insert(gif.end(), {0x02, 0x02, 0x4C, 0x01, 0x00});
+    }
+    gif.push_back(0x3B);
+    return gif;
 }

@@ -58,3 +58,11 @@ bool isJpeg(const Bytes& bytes);
 
 // A JPEG of the given size.
 Bytes makeTestJpeg(int width, int height);
+
+// A progressive JPEG of one grey level whose last scan is repeated extraScans more times: each
+// copy is a few bytes, yet a decoder goes over every block of the picture for it.
+Bytes makeRepeatedScanJpeg(int width, int height, int extraScans);
+
+// An animated GIF of `frames` frames on a width x height canvas, each frame a single pixel:
+// a few bytes per frame, whatever the canvas.
+Bytes makeSparseAnimatedGif(int width, int height, int frames);
