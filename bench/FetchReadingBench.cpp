@@ -7,10 +7,11 @@
 namespace {
 
 // Every iteration opens a fresh TLS connection, as every refresh does. With an empty cache the
-// cover is downloaded and shrunk too; with a warm cache it is reused.
-void runFetchReading(benchmark::State& state, bool warmCache)
+// cover is downloaded and shrunk too; with a warm cache it is reused. The CPU time is the calling
+// thread's, where curl and the cover's decode run; the server's threads are not in it.
+void runFetchReading(benchmark::State& state, bool warmCache, LoopbackTrust trust)
 {
-    LoopbackStation station;
+    LoopbackStation station(trust);
     const auto store = std::make_shared<MemoryDefaultsStore>();
     const RadioClient client(
         RadioStation::jWave, false,
@@ -36,15 +37,27 @@ void runFetchReading(benchmark::State& state, bool warmCache)
 
 void BM_FetchReadingCoverDownloaded(benchmark::State& state)
 {
-    runFetchReading(state, false);
+    runFetchReading(state, false, LoopbackTrust::testAuthority);
 }
 
 void BM_FetchReadingCoverReused(benchmark::State& state)
 {
-    runFetchReading(state, true);
+    runFetchReading(state, true, LoopbackTrust::testAuthority);
+}
+
+void BM_FetchReadingSystemBundleCoverDownloaded(benchmark::State& state)
+{
+    runFetchReading(state, false, LoopbackTrust::systemBundleAndTestAuthority);
+}
+
+void BM_FetchReadingSystemBundleCoverReused(benchmark::State& state)
+{
+    runFetchReading(state, true, LoopbackTrust::systemBundleAndTestAuthority);
 }
 
 } // namespace
 
 BENCHMARK(BM_FetchReadingCoverDownloaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FetchReadingCoverReused)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchReadingSystemBundleCoverDownloaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FetchReadingSystemBundleCoverReused)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,11 +1,14 @@
 #include "CurlTransport.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -60,6 +63,84 @@ void initializeCurl()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct StoreFree {
+    void operator()(X509_STORE* store) const noexcept { X509_STORE_free(store); }
+};
+
+using TrustStore = std::unique_ptr<X509_STORE, StoreFree>;
+
+// Where curl would look for the system's certificates: its built-in bundle and folder.
+std::pair<std::string, std::string> systemCertificatePlaces()
+{
+    const Easy easy(curl_easy_init());
+    std::pair<std::string, std::string> places;
+    char* path = nullptr;
+    if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &path) == CURLE_OK && path) {
+        places.first = path;
+    }
+    path = nullptr;
+    if (easy && curl_easy_getinfo(easy.get(), CURLINFO_CAPATH, &path) == CURLE_OK && path) {
+        places.second = path;
+    }
+    return places;
+}
+
+TrustStore loadTrustStore(const std::optional<std::string>& caFile)
+{
+    TrustStore store(X509_STORE_new());
+    if (!store) {
+        return nullptr;
+    }
+    if (caFile) {
+        if (X509_STORE_load_file(store.get(), caFile->c_str()) != 1) {
+            return nullptr;
+        }
+    } else {
+        const auto [bundle, folder] = systemCertificatePlaces();
+        const bool bundleLoaded =
+            !bundle.empty() && X509_STORE_load_file(store.get(), bundle.c_str()) == 1;
+        const bool folderLoaded =
+            !folder.empty() && X509_STORE_load_path(store.get(), folder.c_str()) == 1;
+        if (!bundleLoaded && !folderLoaded) {
+            return nullptr;
+        }
+    }
+    // What curl sets on the stores it builds itself: a trusted intermediate is an anchor too.
+    X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN);
+    return store;
+}
+
+// The trusted certificates, parsed once per process for each CA setting rather than for every
+// connection: the system bundle holds well over a hundred certificates, and parsing them cost
+// more CPU than the rest of a reading. Null when they cannot be loaded; the transfer then leaves
+// the loading, and the reporting of its failure, to curl. A file that failed is tried again.
+X509_STORE* sharedTrustStore(const std::optional<std::string>& caFile)
+{
+    static std::mutex mutex;
+    // Kept until the process ends, never destroyed, so no exit handler of OpenSSL's can run
+    // before it.
+    static auto& stores = *new std::map<std::optional<std::string>, TrustStore>;
+    const std::lock_guard lock(mutex);
+    auto found = stores.find(caFile);
+    if (found == stores.end()) {
+        TrustStore store = loadTrustStore(caFile);
+        if (!store) {
+            return nullptr;
+        }
+        found = stores.emplace(caFile, std::move(store)).first;
+    }
+    return found->second.get();
+}
+
+// curl builds a fresh TLS context for every connection; this hands it the shared store in place
+// of the one curl would have filled from the files. OpenSSL's stores are reference-counted and
+// safe to share between threads.
+CURLcode useTrustStore(CURL*, void* context, void* store)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 // What the user is told about a failed transfer; empty where no text would help them more
@@ -195,7 +276,17 @@ bool configure(CURL* easy, Transfer& transfer, const CurlTransportOptions& optio
     ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    if (options.caFile) {
+    // Every call is its own connection and TLS session: nothing of one handshake is resumed in
+    // the next.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_SESSIONID_CACHE, 0L) == CURLE_OK;
+    X509_STORE* store = sharedTrustStore(options.caFile);
+    if (store != nullptr &&
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, useTrustStore) == CURLE_OK) {
+        ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store) == CURLE_OK;
+        // curl is given no files, so it parses nothing itself.
+        ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr) == CURLE_OK;
+        ok = ok && curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    } else if (options.caFile) {
         // Trusted instead of the system's certificates, not in addition to them.
         ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, options.caFile->c_str()) == CURLE_OK;
         ok = ok && curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr) == CURLE_OK;

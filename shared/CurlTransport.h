@@ -18,7 +18,9 @@ struct CurlTransportOptions {
     static CurlTransportOptions fromEnvironment(const Environment& environment);
 };
 
-// HTTPS through libcurl, one easy handle per call, discarded after it.
+// HTTPS through libcurl, one easy handle and one connection per call, discarded after it. The
+// trusted certificates are parsed once per process for each CA setting, so a CA file that changes
+// while the process runs is not read again.
 class CurlTransport final : public HttpTransport {
 public:
     explicit CurlTransport(CurlTransportOptions options = {});

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 using namespace std::chrono_literals;
 
@@ -374,6 +376,8 @@ TEST(CurlTransport, RefusesServersItCannotVerify)
 
     CurlTransportOptions otherAuthority = server.transportOptions();
     otherAuthority.caFile = stranger.caFile().string();
+    CurlTransportOptions systemOnly = server.transportOptions();
+    systemOnly.caFile.reset();
     CurlTransportOptions otherName = server.transportOptions();
     otherName.connectTo.push_back("misnamed.test:443:127.0.0.1:" +
                                   std::to_string(server.httpsPort()));
@@ -385,6 +389,7 @@ TEST(CurlTransport, RefusesServersItCannotVerify)
     } rows[] = {
         {"certificate signed by a CA that is not trusted", otherAuthority, "https://radio.test/"},
         {"certificate for another host name", otherName, "https://misnamed.test/"},
+        {"only the system's certificates trusted", systemOnly, "https://radio.test/"},
     };
 
     for (const auto& row : rows) {
@@ -394,6 +399,49 @@ TEST(CurlTransport, RefusesServersItCannotVerify)
         ASSERT_FALSE(response);
         EXPECT_EQ(response.error(), (TransportError{CURLE_PEER_FAILED_VERIFICATION, insecure}));
     }
+}
+
+TEST(CurlTransport, ParsesTheTrustedCertificatesOncePerProcess)
+{
+    HttpsTestServer server({"radio.test"});
+    server.https().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("page", "text/html");
+    });
+    const CurlTransportOptions options = server.transportOptions();
+    ASSERT_TRUE(CurlTransport(options).get(requestFor("https://radio.test/"), {}));
+
+    // Were the file read again for the next connection, it would now fail.
+    std::filesystem::resize_file(server.caFile(), 0);
+
+    const auto again = CurlTransport(options).get(requestFor("https://radio.test/"), {});
+    ASSERT_TRUE(again) << again.error().curlCode;
+    EXPECT_EQ(text(again->body), "page");
+}
+
+TEST(CurlTransport, EveryCallHasItsOwnConnectionAndSession)
+{
+    HttpsTestServer server({"radio.test"});
+    std::mutex mutex;
+    std::vector<int> clientPorts;
+    int resumedSessions = 0;
+    server.https().Get("/", [&](const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard lock(mutex);
+        clientPorts.push_back(request.remote_port);
+        resumedSessions += SSL_session_reused(const_cast<SSL*>(request.ssl));
+        response.set_content("page", "text/html");
+    });
+    CurlTransport transport(server.transportOptions());
+
+    for (int call = 0; call < 3; ++call) {
+        ASSERT_TRUE(transport.get(requestFor("https://radio.test/"), {}));
+    }
+
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(clientPorts.size(), 3U);
+    EXPECT_NE(clientPorts[0], clientPorts[1]);
+    EXPECT_NE(clientPorts[1], clientPorts[2]);
+    EXPECT_NE(clientPorts[0], clientPorts[2]);
+    EXPECT_EQ(resumedSessions, 0);
 }
 
 TEST(CurlTransport, DescribesUnreachableServers)
