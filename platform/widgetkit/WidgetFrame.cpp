@@ -11,6 +11,25 @@ WidgetFrame::WidgetFrame(const WidgetDeclaration& declaration, WidgetFamily fami
 {
     setFixedSize(widgetSize(family));
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Clips the view as well, which may draw edge to edge.
+    setMask(shape(family));
+}
+
+namespace {
+
+QPainterPath outline(WidgetFamily family)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(widgetSize(family))),
+                        WidgetFrame::cornerRadius, WidgetFrame::cornerRadius);
+    return path;
+}
+
+} // namespace
+
+QRegion WidgetFrame::shape(WidgetFamily family)
+{
+    return QRegion(outline(family).toFillPolygon().toPolygon());
 }
 
 void WidgetFrame::showEntry(const WidgetEntry& entry)
@@ -37,9 +56,7 @@ void WidgetFrame::paintEvent(QPaintEvent*)
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, palette().window());
+    painter.fillPath(outline(m_family), palette().base());
 }
 
 QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& entry,
@@ -48,6 +65,8 @@ QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& ent
     WidgetFrame frame(declaration, family);
     frame.setAttribute(Qt::WA_DontShowOnScreen);
     frame.showEntry(entry);
+    // The outline is cut smoothly below instead, at the image's own resolution.
+    frame.clearMask();
     // Shown off screen so that layouts inside the view settle before drawing.
     frame.show();
     const QSize size = widgetSize(family);
@@ -55,5 +74,14 @@ QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& ent
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     frame.render(&image);
+    // A smooth edge where the window's shape can only cut whole pixels.
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    QPainterPath corners = outline(family);
+    corners.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
+    corners.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(corners, Qt::black);
+    painter.end();
     return image;
 }

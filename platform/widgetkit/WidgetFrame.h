@@ -5,15 +5,16 @@
 #include <QUrl>
 #include <QWidget>
 
-// One widget drawn as the host draws it: the view of an entry at the family's size, inset by the
-// host's margins and on the host's background unless the widget turns them off. Shared by the
-// desktop windows, the gallery's previews and rendering to an image. Takes no mouse input of its
-// own.
+// One widget drawn as the host draws it: the view of an entry at the family's size with rounded
+// corners, inset by the host's margins and on the host's background unless the widget turns them
+// off. Shared by the desktop windows, the gallery's previews and rendering to an image. Takes no
+// mouse input of its own.
 class WidgetFrame final : public QWidget {
     Q_OBJECT
 
 public:
-    // The margins and corner radius of the host's own background, in points.
+    // The margins of the host's own background and the radius of every widget's corners, in
+    // points.
     static constexpr int contentMargin = 16;
     static constexpr int cornerRadius = 20;
 
@@ -22,6 +23,9 @@ public:
 
     // Replaces the view with the view of this entry.
     void showEntry(const WidgetEntry& entry);
+
+    // The widget's outline, for a window to take as its shape.
+    static QRegion shape(WidgetFamily family);
 
     WidgetFamily family() const { return m_family; }
 

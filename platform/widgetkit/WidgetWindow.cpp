@@ -24,6 +24,7 @@ WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
     setFocusPolicy(Qt::NoFocus);
     setWindowTitle(QString::fromStdString(declaration.displayName));
     setFixedSize(widgetSize(family));
+    setMask(WidgetFrame::shape(family));
     winId();
     applyDesktopWindowHints(*this);
 }

@@ -294,13 +294,18 @@ TEST_F(WidgetHostTest, AWidgetLeftOffEveryScreenComesBackOntoOne)
     EXPECT_EQ(openStore()->load().front().position, position);
 }
 
-TEST_F(WidgetHostTest, RendersAWidgetAsTheHostDrawsIt)
+TEST_F(WidgetHostTest, RendersAWidgetAsTheHostDrawsItWithRoundedCorners)
 {
-    const QImage image =
-        renderWidget(fakeDeclaration(provider), WidgetEntry(FakeEntry{clock.now(), "drawn"}),
-                     WidgetFamily::systemMedium, 2);
+    WidgetDeclaration declaration = fakeDeclaration(provider);
+    declaration.contentMarginsEnabled = true;
+    const QImage image = renderWidget(declaration, WidgetEntry(FakeEntry{clock.now(), "drawn"}),
+                                      WidgetFamily::systemMedium, 2);
     EXPECT_EQ(image.size(), QSize(728, 340));
     EXPECT_EQ(image.devicePixelRatio(), 2);
+    EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(726, 338)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(364, 2)), 255);
+    EXPECT_EQ(qAlpha(image.pixel(2, 170)), 255);
 }
 
 } // namespace
