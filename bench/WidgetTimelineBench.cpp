@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
 
 namespace {
@@ -107,17 +106,3 @@ BENCHMARK_CAPTURE(BM_WidgetTimelineAndDrawing, small, WidgetFamily::systemSmall)
 BENCHMARK_CAPTURE(BM_WidgetTimelineAndDrawing, medium, WidgetFamily::systemMedium)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// Drawing needs an application; the benchmark draws off screen.
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

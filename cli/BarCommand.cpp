@@ -59,15 +59,9 @@ std::expected<BarArguments, std::string> parseArguments(std::span<const std::str
             }
         } else if (argument.starts_with("-")) {
             return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (haveStation) {
-            return std::unexpected("bar takes at most one station");
-        } else {
-            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
-            if (!station) {
-                return std::unexpected("unknown station \"" + argument + "\"");
-            }
-            parsed.station = *station;
-            haveStation = true;
+        } else if (const std::optional<std::string> error =
+                       readStationOperand(argument, "bar", haveStation, parsed.station)) {
+            return std::unexpected(*error);
         }
     }
     return parsed;

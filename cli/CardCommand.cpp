@@ -90,15 +90,9 @@ std::expected<CardArguments, std::string> parseArguments(std::span<const std::st
             parsed.scale = *scale;
         } else if (argument.starts_with("-")) {
             return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (haveStation) {
-            return std::unexpected("card takes at most one station");
-        } else {
-            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
-            if (!station) {
-                return std::unexpected("unknown station \"" + argument + "\"");
-            }
-            parsed.station = *station;
-            haveStation = true;
+        } else if (const std::optional<std::string> error =
+                       readStationOperand(argument, "card", haveStation, parsed.station)) {
+            return std::unexpected(*error);
         }
     }
     if (parsed.version && parsed.appVersion) {

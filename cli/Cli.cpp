@@ -20,6 +20,21 @@ void printUsage(std::ostream& stream)
               "STATION is jWave, tokyoFM or interFM.\n";
 }
 
+std::optional<std::string> readStationOperand(const std::string& argument, std::string_view command,
+                                              bool& haveStation, RadioStation& station)
+{
+    if (haveStation) {
+        return std::string(command) + " takes at most one station";
+    }
+    const std::optional<RadioStation> named = RadioStations::fromRawValue(argument);
+    if (!named) {
+        return "unknown station \"" + argument + "\"";
+    }
+    station = *named;
+    haveStation = true;
+    return std::nullopt;
+}
+
 int usageError(std::ostream& err, const std::string& message)
 {
     err << "pomi: " << message << '\n';

@@ -3,11 +3,13 @@
 #include "Environment.h"
 #include "FollowControl.h"
 #include "RadioSettings.h"
+#include "RadioStation.h"
 
 #include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Each command takes the arguments after its name and returns the exit code.
 int runParseCommand(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
@@ -21,6 +23,11 @@ int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out,
                       const Environment& environment);
 int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment);
+
+// Reads a command's one STATION operand into station. A second operand, or a name that is no
+// station's raw value, gives the message of the usage error instead.
+std::optional<std::string> readStationOperand(const std::string& argument, std::string_view command,
+                                              bool& haveStation, RadioStation& station);
 
 // The synopsis of every command, for usage errors.
 void printUsage(std::ostream& stream);

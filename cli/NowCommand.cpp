@@ -34,15 +34,9 @@ std::expected<NowArguments, std::string> parseArguments(std::span<const std::str
             parsed.artworkOut = arguments[++index];
         } else if (argument.starts_with("-")) {
             return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (haveStation) {
-            return std::unexpected("now takes at most one station");
-        } else {
-            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
-            if (!station) {
-                return std::unexpected("unknown station \"" + argument + "\"");
-            }
-            parsed.station = *station;
-            haveStation = true;
+        } else if (const std::optional<std::string> error =
+                       readStationOperand(argument, "now", haveStation, parsed.station)) {
+            return std::unexpected(*error);
         }
     }
     return parsed;

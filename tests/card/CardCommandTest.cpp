@@ -1,4 +1,7 @@
+#include "Fixtures.h"
 #include "HttpsTestServer.h"
+#include "RadioSettings.h"
+#include "StationPages.h"
 #include "TemporaryDirectory.h"
 #include "TestImages.h"
 
@@ -106,15 +109,12 @@ TEST_F(CardCommandTest, LoadingNeedsNeitherNetworkNorSettings)
 
 TEST_F(CardCommandTest, ShowsTheStationsReadingAndLaterTheCachedOne)
 {
-    HttpsTestServer server({"radio.test", "covers.test"});
-    const std::string cover = "https://covers.test/image/" + std::string(40, 'b');
+    // The sample J-WAVE page and a cover, served from 127.0.0.1 under the built-in host names.
+    const RadioSettings hosts = RadioSettings::builtIn();
+    HttpsTestServer server({hosts.jWaveHost, hosts.coverImageHost});
+    const std::string page = readFixture("jWave-page.html");
     server.https().Get("/songlist/", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<div id='block_nowplaying'><figure style='background-image: url(" +
-                                 cover +
-                                 ")'></figure><div class='song_info'><h4>Song &amp; Title</h4>"
-                                 "<p class='txt_artist'>An Artist</p><p class='time'>25:10</p>"
-                                 "</div></div>",
-                             "text/html");
+        response.set_content(page, "text/html; charset=utf-8");
     });
     const Bytes jpeg = makeTestJpeg(300, 200);
     server.https().Get("/image/.*", [&](const httplib::Request&, httplib::Response& response) {
@@ -124,10 +124,9 @@ TEST_F(CardCommandTest, ShowsTheStationsReadingAndLaterTheCachedOne)
     for (const std::string& entry : server.transportOptions().connectTo) {
         connectTo << QString::fromStdString(entry);
     }
-    variables["POMIRADIO_JWAVE_HOST"] = "radio.test";
-    variables["POMIRADIO_COVER_HOST"] = "covers.test";
     variables["POMIRADIO_CA_FILE"] = QString::fromStdString(server.caFile().string());
     variables["POMIRADIO_CONNECT_TO"] = connectTo.join(',');
+    const RadioTrack& song = StationPages::jWaveTrack;
 
     Outcome result = run({"card", "--json", "--app-version"});
     EXPECT_EQ(result.code, 0) << result.err;
@@ -135,9 +134,9 @@ TEST_F(CardCommandTest, ShowsTheStationsReadingAndLaterTheCachedOne)
     EXPECT_EQ(card["badge"], "最新掲載曲");
     EXPECT_EQ(card["dot"], "#57EDC7");
     EXPECT_EQ(card["cover"], "image");
-    EXPECT_EQ(card["title"], "Song & Title");
-    EXPECT_EQ(card["artist"], "An Artist");
-    EXPECT_EQ(card["aired"], "25:10 放送 (JST)");
+    EXPECT_EQ(card["title"], song.title);
+    EXPECT_EQ(card["artist"], song.artist);
+    EXPECT_EQ(card["aired"], song.airedAt + " 放送 (JST)");
     // The Japanese short time of day, in the local zone.
     EXPECT_THAT(card["footer"].get<std::string>(), MatchesRegex("[12]?[0-9]:[0-5][0-9] 更新"));
     const Outcome version = run({"--version"});
@@ -146,8 +145,9 @@ TEST_F(CardCommandTest, ShowsTheStationsReadingAndLaterTheCachedOne)
     variables["POMIRADIO_CONNECT_TO"] = "::127.0.0.1:9";
     result = run({"card", "--widget"});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_EQ(result.out, "J-WAVE  81.3 FM  [前回取得]\nカバー画像 160×107\nSong & Title\n"
-                          "An Artist\n25:10 放送 (JST)\nサーバーに接続できませんでした\n");
+    EXPECT_EQ(result.out, "J-WAVE  81.3 FM  [前回取得]\nカバー画像 160×107\n" + song.title + "\n" +
+                              song.artist + "\n" + song.airedAt +
+                              " 放送 (JST)\nサーバーに接続できませんでした\n");
 }
 
 TEST_F(CardCommandTest, WritesPicturesInTheFrameOfEachLayout)
