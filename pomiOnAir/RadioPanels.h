@@ -107,6 +107,9 @@ public:
 
     QWidget* desktopPanel() const { return m_panel.get(); }
 
+    // The application's store, where the desktop card keeps its place.
+    DefaultsStore& defaults() const { return m_services.defaults; }
+
     // The station stored under "selected-radio-station", J-WAVE unless it is exactly a raw value.
     RadioStation storedStation() const;
     // The station's official page, the one the pipeline reads.

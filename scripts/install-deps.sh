@@ -12,6 +12,7 @@ packages=(
     clang-16 libclang-rt-16-dev
     dbus-daemon
     desktop-file-utils
+    libqt6svg6
 )
 
 missing=()

@@ -1,0 +1,56 @@
+#include "CardSurface.h"
+
+#include "CardBackground.h"
+#include "CardPlacement.h"
+#include "RadioCardWidget.h"
+#include "RadioMainContent.h"
+#include "RadioPanels.h"
+
+#include <QPainter>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace {
+
+// The card is drawn on its dark gradient whatever the desktop's colour scheme.
+QPalette darkPalette(QPalette palette)
+{
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, Qt::white);
+    }
+    palette.setColor(QPalette::Window, QColor::fromRgbF(0.055f, 0.115f, 0.18f));
+    return palette;
+}
+
+} // namespace
+
+CardSurface::CardSurface(RadioPanels& panels, QWidget* parent)
+    : QWidget(parent)
+    , m_panels(panels)
+    , m_card(new RadioCardWidget(this))
+{
+    setFixedSize(CardPlacement::cardSize);
+    setPalette(darkPalette(palette()));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(m_card);
+    connect(&m_panels, &RadioPanels::changed, this, &CardSurface::follow);
+    follow();
+}
+
+void CardSurface::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintCardBackground(painter, QRectF(rect()), cardBackgroundCornerRadius);
+}
+
+void CardSurface::follow()
+{
+    RadioCard card;
+    card.reading = RadioMainContent::readingWithCover(m_panels.reading(), m_panels.localCover());
+    card.station = m_panels.station();
+    card.compact = false;
+    card.version = std::nullopt;
+    m_card->setCard(card);
+    Q_EMIT cardChanged();
+}

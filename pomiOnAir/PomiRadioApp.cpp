@@ -1,0 +1,41 @@
+// The pomiOnAir program: the model with its main window, desktop card and tray, one running
+// instance per session.
+#include "DesktopCardPanel.h"
+#include "OnAirApplication.h"
+#include "RadioMainWindow.h"
+#include "RadioPanels.h"
+#include "RadioTray.h"
+
+#include <cstdlib>
+
+#include <QCoreApplication>
+
+namespace {
+
+// The desktop card places itself in global coordinates and asks to stay below other windows,
+// which X11 allows and Wayland does not: under Wayland the program runs through XWayland.
+void preferX11()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && display != nullptr && *display != '\0') {
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferX11();
+    OnAirViews views;
+    views.panels.makeMainWindow = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
+        return std::make_unique<RadioMainWindow>(panels);
+    };
+    views.panels.makeDesktopPanel = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
+        return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
+    };
+    views.makeCompanions = [](RadioPanels& panels) -> std::unique_ptr<QObject> {
+        return std::make_unique<RadioTray>(panels, [] { QCoreApplication::quit(); });
+    };
+    return runOnAir(argc, argv, processEnvironment(), views);
+}

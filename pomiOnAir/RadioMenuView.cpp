@@ -1,0 +1,97 @@
+#include "RadioMenuView.h"
+
+#include "AppIcon.h"
+#include "RadioMenuContent.h"
+#include "RadioPanels.h"
+
+namespace {
+
+QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+RadioMenuView::RadioMenuView(RadioPanels& panels, std::function<void()> quit, QWidget* parent)
+    : QMenu(parent)
+    , m_panels(panels)
+    , m_quit(std::move(quit))
+{
+    setObjectName("pomiOnAir.trayMenu");
+    connect(&m_panels, &RadioPanels::changed, this, &RadioMenuView::followLater);
+    follow();
+}
+
+void RadioMenuView::followLater()
+{
+    if (m_followPending) {
+        return;
+    }
+    m_followPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followPending = false;
+            follow();
+        },
+        Qt::QueuedConnection);
+}
+
+void RadioMenuView::follow()
+{
+    using RadioMenuContent::Action;
+    using Kind = RadioMenuContent::Entry::Kind;
+
+    const auto connectAction = [this](QAction* action, const RadioMenuContent::Entry& entry) {
+        action->setEnabled(entry.enabled);
+        switch (entry.action) {
+        case Action::none:
+            break;
+        case Action::openMainWindow:
+            connect(action, &QAction::triggered, &m_panels, &RadioPanels::openMainWindow);
+            break;
+        case Action::selectStation:
+            connect(action, &QAction::triggered, &m_panels,
+                    [this, station = *entry.station] { m_panels.selectStation(station); });
+            break;
+        case Action::toggleDesktopCard:
+            connect(action, &QAction::triggered, &m_panels, &RadioPanels::toggleDesktopCard);
+            break;
+        case Action::refresh:
+            connect(action, &QAction::triggered, &m_panels, [this] { m_panels.refresh(true); });
+            break;
+        case Action::openPage:
+            connect(action, &QAction::triggered, &m_panels, &RadioPanels::openStationPage);
+            break;
+        case Action::quit:
+            connect(action, &QAction::triggered, this, [this] { m_quit(); });
+            break;
+        }
+    };
+
+    clear();
+    for (const RadioMenuContent::Entry& entry : RadioMenuContent::entries(
+             m_panels.reading(), m_panels.station(), m_panels.shown(), m_panels.isLoading())) {
+        switch (entry.kind) {
+        case Kind::separator:
+            addSeparator();
+            break;
+        case Kind::summary:
+        case Kind::command:
+            connectAction(addAction(qText(entry.text)), entry);
+            break;
+        case Kind::submenu: {
+            QMenu* submenu = addMenu(qText(entry.text));
+            for (const RadioMenuContent::Entry& item : entry.items) {
+                QAction* action = submenu->addAction(qText(item.text));
+                if (item.checked) {
+                    action->setIcon(checkmarkIcon());
+                }
+                connectAction(action, item);
+            }
+            break;
+        }
+        }
+    }
+}

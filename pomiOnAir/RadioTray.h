@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QObject>
+
+class QSystemTrayIcon;
+class RadioMenuView;
+class RadioPanels;
+
+// The application's place in the desktop's tray: the radio icon with the reading menu. A
+// desktop without a tray still has the main window; Qt docks the icon once a tray appears.
+class RadioTray : public QObject {
+    Q_OBJECT
+
+public:
+    RadioTray(RadioPanels& panels, std::function<void()> quit);
+    ~RadioTray() override;
+
+    QSystemTrayIcon& icon() const { return *m_icon; }
+
+    RadioMenuView& menu() const { return *m_menu; }
+
+private:
+    std::unique_ptr<RadioMenuView> m_menu;
+    QSystemTrayIcon* m_icon;
+};

@@ -1,6 +1,0 @@
-#include "OnAirApplication.h"
-
-int main(int argc, char** argv)
-{
-    return runOnAir(argc, argv, processEnvironment(), OnAirViews{});
-}

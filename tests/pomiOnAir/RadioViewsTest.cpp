@@ -1,0 +1,173 @@
+#include "PanelsHarness.h"
+#include "RadioMainView.h"
+#include "RadioMainWindow.h"
+#include "RadioMenuView.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct ViewsFixture {
+    PanelsHarness harness;
+    std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
+        .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
+            return std::make_unique<RadioMainWindow>(model);
+        },
+        .makeDesktopPanel = {},
+    });
+
+    RadioMainWindow& window()
+    {
+        auto* window = dynamic_cast<RadioMainWindow*>(panels->mainWindow());
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+};
+
+// Runs what the event loop has queued (a view's start of refreshing, the menu's rebuild) and
+// every fetch that starts meanwhile, until nothing is left.
+void settle(PanelsHarness& harness)
+{
+    QCoreApplication::processEvents();
+    while (!harness.jobs.empty()) {
+        harness.finishFetches();
+        QCoreApplication::processEvents();
+    }
+}
+
+QStringList texts(const QList<QAction*>& actions)
+{
+    QStringList result;
+    for (const QAction* action : actions) {
+        if (!action->isVisible()) {
+            continue;
+        }
+        result.push_back(action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    return result;
+}
+
+QAction* actionNamed(const QMenu& menu, const QString& text)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(RadioMainWindow, FixedTitledWindowThatHidesOnCloseAndComesBack)
+{
+    ViewsFixture fixture;
+    fixture.panels->openMainWindow();
+    RadioMainWindow& window = fixture.window();
+
+    EXPECT_EQ(window.windowTitle(), "pomiOnAir");
+    EXPECT_EQ(window.objectName(), "pomiOnAir.main");
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.view().width(), 360);
+    EXPECT_TRUE(window.isVisible());
+    const QPoint place = window.pos();
+
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    fixture.panels->openMainWindow();
+    EXPECT_EQ(fixture.panels->mainWindow(), &window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.pos(), place);
+}
+
+TEST(RadioMainWindow, CommandMenuAndCtrlRRefreshes)
+{
+    ViewsFixture fixture;
+    fixture.panels->openMainWindow();
+    RadioMainWindow& window = fixture.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), "ラジオ");
+    QMenu* commands = menus[0]->menu();
+    ASSERT_NE(commands, nullptr);
+    EXPECT_EQ(texts(commands->actions()),
+              QStringList({"メイン画面を開く", "デスクトップ表示を切り替え", "更新"}));
+    EXPECT_EQ(actionNamed(*commands, "更新")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    // Showing the window started the loop's first fetch; once it is done and the cooldown
+    // has passed, Ctrl+R fetches again.
+    settle(fixture.harness);
+    const std::size_t fetches = fixture.harness.fetchCount();
+    fixture.harness.clock.advance(std::chrono::seconds(15));
+    QTest::keyClick(&window, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(fixture.harness.fetchCount(), fetches + 1);
+    EXPECT_TRUE(fixture.panels->isLoading());
+    for (QAction* action : commands->actions()) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+}
+
+TEST(RadioMainView, ControlsFollowTheModel)
+{
+    ViewsFixture fixture;
+    fixture.panels->openMainWindow();
+    RadioMainView& view = fixture.window().view();
+    settle(fixture.harness);
+    EXPECT_TRUE(fixture.panels->isRepeating());
+
+    EXPECT_EQ(view.stationPicker().currentText(), "J-WAVE  81.3 FM");
+    EXPECT_FALSE(view.coverButton().isVisibleTo(&view));
+    EXPECT_TRUE(view.refreshButton().isEnabled());
+    EXPECT_EQ(view.cardToggle().text(), "カードを表示");
+    EXPECT_EQ(view.versionLabel().accessibleName(),
+              QString("アプリのバージョン ") + view.versionLabel().text());
+
+    // Choosing TOKYO FM in the picker switches the model, whose fetch then runs.
+    view.stationPicker().setCurrentIndex(1);
+    Q_EMIT view.stationPicker().activated(1);
+    EXPECT_EQ(fixture.panels->station(), RadioStation::tokyoFM);
+    EXPECT_FALSE(view.refreshButton().isEnabled());
+    EXPECT_TRUE(view.cardToggle().isEnabled());
+
+    settle(fixture.harness);
+    EXPECT_TRUE(view.refreshButton().isEnabled());
+    ASSERT_TRUE(view.coverButton().isVisibleTo(&view));
+    EXPECT_EQ(texts(view.coverButton().menu()->actions()), QStringList({"画像を選ぶ…"}));
+}
+
+TEST(RadioMenuView, FollowsTheModelAndCallsIt)
+{
+    ViewsFixture fixture;
+    bool quit = false;
+    RadioMenuView menu(*fixture.panels, [&quit] { quit = true; });
+
+    fixture.panels->refresh(false);
+    QCoreApplication::processEvents();
+    QAction* refresh = actionNamed(menu, "更新");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    settle(fixture.harness);
+    refresh = actionNamed(menu, "更新");
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(texts(menu.actions()).mid(0, 3),
+              QStringList({"Song", "Artist", "J-WAVE · 12:00 JST · 最新掲載曲"}));
+
+    QMenu* stations = actionNamed(menu, "選局")->menu();
+    ASSERT_NE(stations, nullptr);
+    actionNamed(*stations, "interfm")->trigger();
+    EXPECT_EQ(fixture.panels->station(), RadioStation::interFM);
+    settle(fixture.harness);
+    EXPECT_EQ(actionNamed(*actionNamed(menu, "選局")->menu(), "interfm")->icon().isNull(), false);
+    EXPECT_TRUE(actionNamed(*actionNamed(menu, "選局")->menu(), "J-WAVE")->icon().isNull());
+
+    actionNamed(menu, "pomiOnAir を終了")->trigger();
+    EXPECT_TRUE(quit);
+}
