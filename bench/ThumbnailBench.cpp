@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -155,5 +156,64 @@ BENCHMARK(BM_RepeatedScanCover)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+
+// Compact files on large canvases: a flat picture costs a few bytes in any of these formats and
+// as many pixels to decode as its canvas holds. The time limit stops the decoders that work in
+// steps; the others are held to fewer pixels.
+const Bytes& flatCanvas(int side, const char* suffix)
+{
+    static std::map<std::pair<int, std::string>, Bytes> canvases;
+    auto [entry, added] = canvases.try_emplace({side, suffix});
+    if (added) {
+        const ImagePtr black =
+            made([&](VipsImage** out) { return vips_black(out, side, side, "bands", 3, nullptr); });
+        const ImagePtr pixels =
+            made([&](VipsImage** out) { return vips_cast_uchar(black.get(), out, nullptr); });
+        entry->second = TestImages::encode(pixels.get(), suffix);
+    }
+    return entry->second;
+}
+
+void runLargeCanvas(benchmark::State& state, const char* suffix)
+{
+    const Bytes& image = flatCanvas(static_cast<int>(state.range(0)), suffix);
+    state.counters["source_bytes"] = static_cast<double>(image.size());
+    bool made = false;
+    for (auto _ : state) {
+        made = makeCoverThumbnail(image).has_value();
+    }
+    state.counters["artwork"] = made ? 1 : 0;
+}
+
+void BM_LargeCanvasPng(benchmark::State& state)
+{
+    runLargeCanvas(state, ".png");
+}
+
+void BM_LargeCanvasWebp(benchmark::State& state)
+{
+    runLargeCanvas(state, ".webp");
+}
+
+void BM_LargeCanvasAvif(benchmark::State& state)
+{
+    runLargeCanvas(state, ".avif[effort=0]");
+}
+
+void BM_LargeCanvasJxl(benchmark::State& state)
+{
+    runLargeCanvas(state, ".jxl");
+}
+
+void canvasSides(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Arg(1000)->Arg(2000)->Arg(4000)->Arg(7000);
+    benchmark->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK(BM_LargeCanvasPng)->Apply(canvasSides);
+BENCHMARK(BM_LargeCanvasWebp)->Apply(canvasSides);
+BENCHMARK(BM_LargeCanvasAvif)->Apply(canvasSides);
+BENCHMARK(BM_LargeCanvasJxl)->Apply(canvasSides);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <libexif/exif-data.h>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <vips/vips.h>
@@ -27,12 +30,6 @@ constexpr ThumbnailSettings coverSettings{.longestSide = 160, .jpegQuality = 78}
 // those would take seconds of CPU even streamed. Anything above this is refused from its header
 // alone, before a single pixel is decoded.
 constexpr std::uint64_t maxSourcePixels = 50'000'000;
-
-// Some decoders produce the whole picture in one call that nothing can interrupt, so the time
-// limit is only looked at once they return. Their pictures are held to what they decode well
-// within that limit (a 12-megapixel AVIF takes about a third of a second here), which still
-// admits a phone's full-size photo.
-constexpr std::uint64_t maxUninterruptiblePixels = 12'500'000;
 
 struct ImageUnref {
     void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
@@ -126,19 +123,37 @@ ImagePtr openHeader(const Bytes& image)
 
 // Only the frame that is decoded counts: the header of an animation reports the first frame's
 // size, whatever the number of frames after it.
-bool withinPixelBound(VipsImage* header, const LoaderRule& rule)
+bool withinPixelBound(VipsImage* header, const LoaderRule& rule, const DecodeLimits& limits)
 {
     const auto width = static_cast<std::uint64_t>(vips_image_get_width(header));
     const auto height = static_cast<std::uint64_t>(vips_image_get_height(header));
-    return width * height <= (rule.interruptible ? maxSourcePixels : maxUninterruptiblePixels);
+    return width * height <= (rule.interruptible
+                                  ? maxSourcePixels
+                                  : std::min(maxSourcePixels, limits.maxUninterruptiblePixels));
 }
 
-void stopWhenSpent(VipsImage* image, VipsProgress*, void* budget)
-{
-    if (static_cast<const Budget*>(budget)->spent()) {
-        vips_image_set_kill(image, TRUE);
+// Stops a vips pipeline at the deadline. The pixels are made on vips's worker threads while the
+// JPEG is written, so the clock is watched from a thread of its own; a killed image fails the
+// next region that asks it for pixels, which ends the write.
+class Watchdog {
+public:
+    Watchdog(VipsImage* image, Clock::time_point deadline)
+        : m_thread([this, image, deadline](const std::stop_token& stop) {
+            std::unique_lock lock(m_mutex);
+            if (!m_woken.wait_until(lock, stop, deadline, [] { return false; })) {
+                if (!stop.stop_requested()) {
+                    vips_image_set_kill(image, TRUE);
+                }
+            }
+        })
+    {
     }
-}
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable_any m_woken;
+    std::jthread m_thread;
+};
 
 // vips_thumbnail applies the orientation tag by default (no_rotate is false) and loads only the
 // first page; its size default is "both", so VIPS_SIZE_DOWN is what keeps small covers as they
@@ -575,14 +590,16 @@ bool looksLikeJpeg(const Bytes& image)
 
 Thumbnail encodeJpeg(VipsImage* thumbnail, int jpegQuality, const Budget& budget)
 {
-    // Lazy loaders decode while the JPEG is written, so this is where the time limit can stop
-    // them between strips.
-    vips_image_set_progress(thumbnail, TRUE);
-    g_signal_connect(thumbnail, "eval", G_CALLBACK(stopWhenSpent), const_cast<Budget*>(&budget));
     void* raw = nullptr;
     std::size_t length = 0;
-    const int failed =
-        vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE, nullptr);
+    int failed = 0;
+    {
+        // Lazy loaders decode while the JPEG is written, so this is where the time limit can
+        // stop them between strips.
+        const Watchdog watchdog(thumbnail, budget.deadline);
+        failed = vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE,
+                                      nullptr);
+    }
     const std::unique_ptr<void, BufferFree> buffer(raw);
     if (budget.spent()) {
         return undecodable();
@@ -612,7 +629,7 @@ Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, con
         return undecodable();
     }
     const ImagePtr header = openHeader(image);
-    if (!header || !withinPixelBound(header.get(), *rule)) {
+    if (!header || !withinPixelBound(header.get(), *rule, settings.limits)) {
         return undecodable();
     }
     const ImagePtr thumbnail = shrink(image, header.get(), rule->path, settings.longestSide);

@@ -3,6 +3,7 @@
 #include "Bytes.h"
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 
@@ -14,6 +15,11 @@ struct DecodeLimits {
     // The whole thumbnail, from the first byte read to the JPEG written. An ordinary cover takes
     // a few milliseconds, a camera photo a few tens.
     std::chrono::milliseconds maxDecodeTime{500};
+    // Some decoders (AVIF and the other HEIF, JPEG XL) produce the whole picture in one call that
+    // nothing interrupts, so the time limit is only looked at once they return. Their pictures
+    // are held to what they decode well within that limit: a flat 2048 x 2048 AVIF takes about
+    // 0.15 s here, and real pictures cost more.
+    std::uint64_t maxUninterruptiblePixels = 2048 * 2048;
 };
 
 struct ThumbnailSettings {

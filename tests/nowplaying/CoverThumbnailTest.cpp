@@ -240,8 +240,8 @@ TEST(CoverThumbnailTest, DecodersThatCannotBeStoppedGetSmallerPictures)
     // AVIF is decoded in one call that the time limit cannot interrupt, so its size is bounded
     // whatever the time allowed.
     const DecodeLimits lenient{.maxDecodeTime = std::chrono::seconds(60)};
-    EXPECT_TRUE(coverWithin(encode(plain(3500, 3571, 90), ".avif[effort=0]"), lenient));
-    EXPECT_FALSE(coverWithin(encode(plain(3500, 3572, 90), ".avif[effort=0]"), lenient));
+    EXPECT_TRUE(coverWithin(encode(plain(2048, 2048, 90), ".avif[effort=0]"), lenient));
+    EXPECT_FALSE(coverWithin(encode(plain(2048, 2049, 90), ".avif[effort=0]"), lenient));
 }
 
 } // namespace
