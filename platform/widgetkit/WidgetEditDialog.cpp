@@ -1,5 +1,7 @@
 #include "WidgetEditDialog.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -37,6 +39,11 @@ WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
         }
     }
     m_list->setMinimumWidth(280);
+    // As tall as its rows: a handful of entities should not float in an empty box.
+    if (m_list->count() > 0) {
+        m_list->setFixedHeight(m_list->sizeHintForRow(0) * std::min(m_list->count(), 12) +
+                               2 * m_list->frameWidth() + 4);
+    }
     layout->addWidget(m_list);
     // Styles that activate on a single click send both signals for one click.
     auto choose = [this](QListWidgetItem* item) {
