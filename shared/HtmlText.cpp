@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <simdjson.h>
 #include <string_view>
 #include <vector>
 
@@ -21,21 +24,16 @@ namespace HtmlText {
 
 namespace {
 
-// ICU counts match work in units of 10,000 engine steps; here a unit takes 0.5 to 1.5 ms,
-// depending on the pattern. The costliest search of a real 300 KB station page needs one unit
-// (five for another station's pattern run over it), while a few megabytes of an opening tag that
-// never closes make the lazy and bracket patterns quadratic: hours of work. 100 units leave real
-// pages a margin of twentyfold or more and give up on such a page within about a third of a
-// second. The bound covers one whole operation (all the matches of a replacement), since ICU
-// only restarts its count when the matcher is reset.
-constexpr int32_t matchWorkLimit = 100;
-
-constexpr uint32_t extractionFlags = UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL;
-constexpr uint32_t plainFlags = 0;
-
-const icu::UnicodeString tagPattern(u"<[^>]*>");
-const icu::UnicodeString commentPattern(u"(?s)<!--.*?-->");
-const icu::UnicodeString referencePattern(u"&(#(?:[xX][0-9A-Fa-f]+|[0-9]+)|[A-Za-z]+);");
+// ICU counts match work in units of 10,000 engine steps; here a unit takes 0.1 to 1.5 ms,
+// depending on the pattern. Linear work costs the engine at most a few steps per code unit it
+// reads, so a bound of one unit per 2,500 code units searched lets any page up to the page cap
+// finish, while a pattern that runs away over a long text (every one of its starts reads the
+// rest of the text) gives up after a small multiple of one pass. A floor of 100 units keeps short
+// texts from giving up on ordinary work. The bound covers one whole operation (all the matches
+// of a replacement), since ICU only restarts its count when the matcher is reset.
+constexpr int32_t baseWorkUnits = 100;
+constexpr std::size_t codeUnitsPerWorkUnit = 2'500;
+constexpr int64_t stepsPerWorkUnit = 10'000;
 
 struct NamedReference {
     std::u16string_view name;
@@ -50,11 +48,6 @@ constexpr std::array<NamedReference, 21> namedReferences{{
     {u"ouml", u'\u00F6'},   {u"auml", u'\u00E4'},   {u"egrave", u'\u00E8'}, {u"copy", u'\u00A9'},
     {u"reg", u'\u00AE'},
 }};
-
-std::u16string_view view(const icu::UnicodeString& text, int32_t start, int32_t end)
-{
-    return {text.getBuffer() + start, static_cast<std::size_t>(end - start)};
-}
 
 bool isWhitespace(UChar32 c)
 {
@@ -80,40 +73,13 @@ struct PatternKey {
 // Any caller passing patterns built at run time stops being cached once the cache is full.
 constexpr std::size_t maxCachedPatterns = 256;
 
-// Null when the pattern does not compile.
-std::shared_ptr<const icu::RegexPattern> compiledPattern(const icu::UnicodeString& pattern,
-                                                         uint32_t flags)
-{
-    static std::mutex mutex;
-    static std::map<PatternKey, std::shared_ptr<const icu::RegexPattern>> cache;
-
-    PatternKey key{pattern, flags};
-    {
-        std::lock_guard lock(mutex);
-        if (auto found = cache.find(key); found != cache.end()) {
-            return found->second;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::shared_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(pattern, flags, parseError, status));
-    if (U_FAILURE(status)) {
-        compiled.reset();
-    }
-    std::lock_guard lock(mutex);
-    if (cache.size() < maxCachedPatterns) {
-        // Another thread may have compiled the same pattern meanwhile; everyone uses the first.
-        return cache.emplace(std::move(key), compiled).first->second;
-    }
-    return compiled;
-}
-
 // A matcher together with the pattern it was made from, which must outlive it: a pattern that
 // did not fit in the cache is owned here alone.
 struct Matcher {
     std::shared_ptr<const icu::RegexPattern> pattern;
     std::unique_ptr<icu::RegexMatcher> matcher;
+    // Why there is no matcher: the pattern does not compile, or memory ran out.
+    Compiled outcome = Compiled::yes;
 
     explicit operator bool() const { return matcher != nullptr; }
 
@@ -123,25 +89,38 @@ struct Matcher {
 };
 
 // A matcher that searches `text` in place (the caller keeps it alive) under a work bound of
-// `units`; empty when the pattern does not compile. The backtrack stack keeps ICU's default cap
-// of 8 MB.
+// `units`; empty when the pattern does not compile or memory ran out. The backtrack stack keeps
+// ICU's default cap of 8 MB.
 Matcher boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
-                       const icu::UnicodeString& text, int32_t units = matchWorkLimit)
+                       const icu::UnicodeString& text, int32_t units)
 {
-    Matcher bounded{compiledPattern(pattern, flags), nullptr};
+    CompiledPattern compiled = compiledPattern(pattern, flags);
+    Matcher bounded{std::move(compiled.pattern), nullptr, compiled.outcome};
     if (!bounded.pattern) {
+        return bounded;
+    }
+    bounded.outcome = Compiled::outOfMemory;
+    if (text.isBogus()) {
         return bounded;
     }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(bounded.pattern->matcher(text, status));
-    if (U_FAILURE(status)) {
+    if (U_FAILURE(status) || !matcher) {
         return bounded;
     }
     matcher->setTimeLimit(units, status);
     if (U_SUCCESS(status)) {
         bounded.matcher = std::move(matcher);
+        bounded.outcome = Compiled::yes;
     }
     return bounded;
+}
+
+Matcher boundedMatcher(const icu::UnicodeString& pattern, uint32_t flags,
+                       const icu::UnicodeString& text)
+{
+    return boundedMatcher(pattern, flags, text,
+                          workUnits(static_cast<std::size_t>(std::max(text.length(), 0))));
 }
 
 // ICU reports each unit of work a match has done so far; the last report is what it used.
@@ -169,13 +148,16 @@ Range matchedRange(const icu::RegexMatcher& matcher)
     return {matcher.start(status), matcher.end(status)};
 }
 
-// A pattern that does not compile finds nothing.
+// A pattern that does not compile finds nothing; one that ran out of memory broke off.
 std::expected<std::optional<Range>, SearchBrokeOff>
 firstMatch(const icu::UnicodeString& pattern, uint32_t flags, const icu::UnicodeString& text)
 {
     const auto matcher = boundedMatcher(pattern, flags, text);
     if (!matcher) {
-        return std::nullopt;
+        if (matcher.outcome == Compiled::doesNotCompile) {
+            return std::nullopt;
+        }
+        return std::unexpected(SearchBrokeOff{});
     }
     const auto found = findNext(*matcher);
     if (!found) {
@@ -201,6 +183,113 @@ std::optional<std::vector<Range>> allMatches(icu::RegexMatcher& matcher)
         }
         ranges.push_back(matchedRange(matcher));
     }
+}
+
+// A text whose growth ran out of memory is bogus; the operation that made it gives nothing.
+std::optional<icu::UnicodeString> unlessBogus(icu::UnicodeString text)
+{
+    if (text.isBogus()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// ---- Fixed rewrites ----
+//
+// Comment removal, tag removal and the character references are fixed patterns whose leftmost,
+// non-overlapping matches can be found by plain scanning, in one pass: the tests hold each scan
+// against its pattern run by the engine.
+
+constexpr std::u16string_view commentOpener = u"<!--";
+constexpr std::u16string_view commentCloser = u"-->";
+
+// "(?s)<!--.*?-->": each "<!--" up to the nearest "-->" after it. Once a "<!--" has no "-->"
+// after it, no later one has either.
+icu::UnicodeString withoutComments(const icu::UnicodeString& text)
+{
+    const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    icu::UnicodeString result;
+    std::size_t copied = 0;
+    for (std::size_t opener = all.find(commentOpener); opener != std::u16string_view::npos;
+         opener = all.find(commentOpener, copied)) {
+        const std::size_t closer = all.find(commentCloser, opener + commentOpener.size());
+        if (closer == std::u16string_view::npos) {
+            break;
+        }
+        result.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(opener - copied));
+        copied = closer + commentCloser.size();
+    }
+    if (copied == 0) {
+        return text;
+    }
+    result.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(all.size() - copied));
+    return result;
+}
+
+// "<[^>]*>": each "<" up to the next ">".
+icu::UnicodeString withoutTags(const icu::UnicodeString& text)
+{
+    const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    icu::UnicodeString result;
+    std::size_t copied = 0;
+    for (std::size_t opener = all.find(u'<'); opener != std::u16string_view::npos;
+         opener = all.find(u'<', copied)) {
+        const std::size_t closer = all.find(u'>', opener + 1);
+        if (closer == std::u16string_view::npos) {
+            break;
+        }
+        result.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(opener - copied));
+        copied = closer + 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    result.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(all.size() - copied));
+    return result;
+}
+
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiHexDigit(char16_t c)
+{
+    return isAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The end of "&(#(?:[xX][0-9A-Fa-f]+|[0-9]+)|[A-Za-z]+);" matched at `amp`, or npos.
+std::size_t referenceEnd(std::u16string_view text, std::size_t amp)
+{
+    std::size_t at = amp + 1;
+    const auto run = [&](bool (*accepts)(char16_t)) {
+        const std::size_t start = at;
+        while (at < text.size() && accepts(text[at])) {
+            ++at;
+        }
+        return at > start;
+    };
+    bool matched = false;
+    if (at < text.size() && text[at] == u'#') {
+        ++at;
+        const std::size_t afterHash = at;
+        if (at < text.size() && (text[at] == u'x' || text[at] == u'X')) {
+            ++at;
+            matched = run(isAsciiHexDigit) && at < text.size() && text[at] == u';';
+        }
+        if (!matched) {
+            at = afterHash;
+            matched = run(isAsciiDigit) && at < text.size() && text[at] == u';';
+        }
+    } else {
+        matched = run(isAsciiLetter) && at < text.size() && text[at] == u';';
+    }
+    return matched ? at + 1 : std::u16string_view::npos;
 }
 
 // ---- Character references ----
@@ -245,96 +334,64 @@ std::optional<UChar32> referenceValue(std::u16string_view name)
     return std::nullopt;
 }
 
+// Nothing when memory ran out.
 std::optional<icu::UnicodeString> decodingReferences(const icu::UnicodeString& text)
 {
-    const auto matcher = boundedMatcher(referencePattern, plainFlags, text);
-    if (!matcher) {
-        std::fputs("HtmlText: the character reference pattern does not compile\n", stderr);
-        std::abort();
-    }
-    // All references are found before any is decoded, so decoded text is never read again.
-    const auto references = allMatches(*matcher);
-    if (!references) {
-        return std::nullopt;
-    }
+    const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    // References are read from the text as it was, so decoded text is never read again.
     icu::UnicodeString decoded;
-    int32_t copied = 0;
-    for (const Range& reference : *references) {
-        const auto value = referenceValue(view(text, reference.start + 1, reference.end - 1));
-        if (!value) {
+    std::size_t copied = 0;
+    for (std::size_t amp = all.find(u'&'); amp != std::u16string_view::npos;) {
+        const std::size_t end = referenceEnd(all, amp);
+        if (end == std::u16string_view::npos) {
+            amp = all.find(u'&', amp + 1);
             continue;
         }
-        decoded.append(text, copied, reference.start - copied);
-        decoded.append(*value);
-        copied = reference.end;
+        if (const auto value = referenceValue(all.substr(amp + 1, end - amp - 2))) {
+            decoded.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(amp - copied));
+            decoded.append(*value);
+            copied = end;
+        }
+        amp = all.find(u'&', end);
     }
-    decoded.append(text, copied, text.length() - copied);
-    return decoded;
+    if (copied == 0) {
+        return unlessBogus(text);
+    }
+    decoded.append(text, static_cast<int32_t>(copied), static_cast<int32_t>(all.size() - copied));
+    return unlessBogus(std::move(decoded));
 }
 
 // ---- Grapheme clusters ----
 
-// Steps through the user-perceived characters of one text. Break iterators are costly to make,
-// so each thread keeps one.
-class CharacterSteps {
-public:
-    explicit CharacterSteps(const icu::UnicodeString& text)
-        : m_text(text)
-        , m_units(text.getBuffer())
-        , m_length(text.length())
-        , m_iterator(threadIterator())
-    {
-        if (m_iterator) {
-            m_iterator->setText(m_text);
-        }
-    }
+// Idle break iterators of this thread. Making one is costly, so each CharacterSteps takes one
+// from here for its lifetime and gives it back; two alive at once never share one.
+std::vector<std::unique_ptr<icu::BreakIterator>>& idleIterators()
+{
+    thread_local std::vector<std::unique_ptr<icu::BreakIterator>> idle;
+    return idle;
+}
 
-    // The end of the character that starts at `position`, a character boundary before the end.
-    int32_t next(int32_t position) const
-    {
-        // Between two ASCII code units there is always a boundary except inside CR LF. Most of a
-        // page is ASCII markup, and this spares the iterator almost all of it.
-        const char16_t unit = m_units[position];
-        if (unit < 0x80) {
-            if (position + 1 == m_length) {
-                return position + 1;
-            }
-            const char16_t following = m_units[position + 1];
-            if (following < 0x80) {
-                return unit == u'\r' && following == u'\n' ? position + 2 : position + 1;
-            }
-        }
-        if (!m_iterator) {
-            return m_text.moveIndex32(position, 1);
-        }
-        return m_iterator->following(position);
+std::unique_ptr<icu::BreakIterator> takeIterator()
+{
+    auto& idle = idleIterators();
+    if (!idle.empty()) {
+        std::unique_ptr<icu::BreakIterator> taken = std::move(idle.back());
+        idle.pop_back();
+        return taken;
     }
-
-private:
-    static icu::BreakIterator* threadIterator()
-    {
-        thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
-            UErrorCode status = U_ZERO_ERROR;
-            std::unique_ptr<icu::BreakIterator> created(
-                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-            if (U_FAILURE(status)) {
-                created.reset();
-            }
-            return created;
-        }();
-        return iterator.get();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> created(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) {
+        created.reset();
     }
-
-    const icu::UnicodeString& m_text;
-    const char16_t* m_units;
-    int32_t m_length;
-    icu::BreakIterator* m_iterator;
-};
+    return created;
+}
 
 // The number of characters, counting no further than `limit`.
 int32_t countCharacters(const icu::UnicodeString& text, int32_t limit)
 {
-    const CharacterSteps steps(text);
+    CharacterSteps steps(text);
     int32_t count = 0;
     for (int32_t position = 0; position < text.length() && count < limit; ++count) {
         position = steps.next(position);
@@ -346,7 +403,7 @@ icu::UnicodeString collapsingWhitespace(const icu::UnicodeString& text)
 {
     icu::UnicodeString collapsed;
     bool spacePending = false;
-    const CharacterSteps steps(text);
+    CharacterSteps steps(text);
     for (int32_t start = 0; start < text.length();) {
         const int32_t end = steps.next(start);
         if (isWhitespace(text.char32At(start))) {
@@ -365,6 +422,99 @@ icu::UnicodeString collapsingWhitespace(const icu::UnicodeString& text)
 
 } // namespace
 
+int32_t workUnits(std::size_t length)
+{
+    const std::size_t units =
+        static_cast<std::size_t>(baseWorkUnits) + length / codeUnitsPerWorkUnit;
+    return static_cast<int32_t>(
+        std::min(units, static_cast<std::size_t>(std::numeric_limits<int32_t>::max())));
+}
+
+CompiledPattern compiledPattern(const icu::UnicodeString& pattern, uint32_t flags)
+{
+    static std::mutex mutex;
+    // Null for a pattern that does not compile.
+    static std::map<PatternKey, std::shared_ptr<const icu::RegexPattern>> cache;
+
+    const auto outcomeOf = [](const std::shared_ptr<const icu::RegexPattern>& compiled) {
+        return CompiledPattern{compiled, compiled ? Compiled::yes : Compiled::doesNotCompile};
+    };
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = cache.find(PatternKey{pattern, flags}); found != cache.end()) {
+            return outcomeOf(found->second);
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::shared_ptr<const icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(pattern, flags, parseError, status));
+    // Running out of memory says nothing of the pattern: it is not remembered.
+    if (status == U_MEMORY_ALLOCATION_ERROR || (U_SUCCESS(status) && !compiled) ||
+        pattern.isBogus()) {
+        return {nullptr, Compiled::outOfMemory};
+    }
+    if (U_FAILURE(status)) {
+        compiled.reset();
+    }
+    try {
+        std::lock_guard lock(mutex);
+        if (cache.size() < maxCachedPatterns) {
+            // Another thread may have compiled the same pattern meanwhile; everyone uses the
+            // first.
+            return outcomeOf(cache.emplace(PatternKey{pattern, flags}, compiled).first->second);
+        }
+    } catch (const std::bad_alloc&) {
+        // Not cached; this compile still serves.
+    }
+    return outcomeOf(compiled);
+}
+
+CharacterSteps::CharacterSteps(const icu::UnicodeString& text)
+    : m_text(text)
+{
+}
+
+CharacterSteps::~CharacterSteps()
+{
+    if (m_iterator) {
+        try {
+            idleIterators().push_back(std::move(m_iterator));
+        } catch (const std::bad_alloc&) {
+            // The iterator is simply dropped.
+        }
+    }
+}
+
+int32_t CharacterSteps::next(int32_t position)
+{
+    // Between two ASCII code units there is always a boundary except inside CR LF. Most of a
+    // page is ASCII markup, and this spares the iterator almost all of it.
+    const char16_t* units = m_text.getBuffer();
+    const int32_t length = m_text.length();
+    const char16_t unit = units[position];
+    if (unit < 0x80) {
+        if (position + 1 == length) {
+            return position + 1;
+        }
+        const char16_t following = units[position + 1];
+        if (following < 0x80) {
+            return unit == u'\r' && following == u'\n' ? position + 2 : position + 1;
+        }
+    }
+    if (!m_bound) {
+        m_bound = true;
+        m_iterator = takeIterator();
+        if (m_iterator) {
+            m_iterator->setText(m_text);
+        }
+    }
+    if (!m_iterator) {
+        return m_text.moveIndex32(position, 1);
+    }
+    return m_iterator->following(position);
+}
+
 std::optional<icu::UnicodeString> firstCapture(const icu::UnicodeString& pattern,
                                                const icu::UnicodeString& text)
 {
@@ -382,7 +532,7 @@ std::optional<icu::UnicodeString> firstCapture(const icu::UnicodeString& pattern
     if (U_FAILURE(status) || start < 0) {
         return std::nullopt;
     }
-    return icu::UnicodeString(text, start, end - start);
+    return unlessBogus(icu::UnicodeString(text, start, end - start));
 }
 
 std::optional<Range> firstOccurrence(const icu::UnicodeString& needle,
@@ -391,10 +541,15 @@ std::optional<Range> firstOccurrence(const icu::UnicodeString& needle,
     if (needle.isEmpty()) {
         return std::nullopt;
     }
-    const int32_t start = text.indexOf(needle);
-    if (start < 0) {
+    const std::u16string_view all(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    const std::u16string_view wanted(needle.getBuffer(), static_cast<std::size_t>(needle.length()));
+    // Linear however often the needle's prefixes repeat.
+    const auto found = std::search(
+        all.begin(), all.end(), std::boyer_moore_horspool_searcher(wanted.begin(), wanted.end()));
+    if (found == all.end()) {
         return std::nullopt;
     }
+    const auto start = static_cast<int32_t>(found - all.begin());
     return Range{start, start + needle.length()};
 }
 
@@ -404,8 +559,8 @@ firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& tex
     return firstMatch(pattern, plainFlags, text);
 }
 
-WorkBudget::WorkBudget()
-    : unitsLeft(matchWorkLimit)
+WorkBudget::WorkBudget(std::size_t length)
+    : stepsLeft(int64_t{workUnits(length)} * stepsPerWorkUnit)
 {
 }
 
@@ -413,18 +568,25 @@ std::expected<std::optional<Range>, SearchBrokeOff>
 firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text,
                 WorkBudget& budget)
 {
-    if (budget.unitsLeft <= 0) {
+    if (budget.stepsLeft < stepsPerWorkUnit) {
         return std::unexpected(SearchBrokeOff{});
     }
-    const auto matcher = boundedMatcher(pattern, plainFlags, text, budget.unitsLeft);
+    const auto units = static_cast<int32_t>(std::min<int64_t>(budget.stepsLeft / stepsPerWorkUnit,
+                                                              std::numeric_limits<int32_t>::max()));
+    const auto matcher = boundedMatcher(pattern, plainFlags, text, units);
     if (!matcher) {
-        return std::nullopt;
+        if (matcher.outcome == Compiled::doesNotCompile) {
+            return std::nullopt;
+        }
+        return std::unexpected(SearchBrokeOff{});
     }
     int32_t usedUnits = 0;
     UErrorCode status = U_ZERO_ERROR;
     matcher->setMatchCallback(&recordUnits, &usedUnits, status);
     const auto found = U_SUCCESS(status) ? findNext(*matcher) : std::nullopt;
-    budget.unitsLeft -= std::max(usedUnits, int32_t{1});
+    // The engine counts whole units only; the text's length stands in for the rest, so that
+    // any number of cheap tries still ends.
+    budget.stepsLeft -= int64_t{usedUnits} * stepsPerWorkUnit + std::max(text.length(), 1);
     if (!found) {
         return std::unexpected(SearchBrokeOff{});
     }
@@ -446,7 +608,10 @@ std::optional<icu::UnicodeString> replacingMatches(const icu::UnicodeString& pat
 {
     const auto matcher = boundedMatcher(pattern, plainFlags, text);
     if (!matcher) {
-        return text;
+        if (matcher.outcome == Compiled::doesNotCompile) {
+            return unlessBogus(text);
+        }
+        return std::nullopt;
     }
     const auto matches = allMatches(*matcher);
     if (!matches) {
@@ -460,25 +625,21 @@ std::optional<icu::UnicodeString> replacingMatches(const icu::UnicodeString& pat
         copied = match.end;
     }
     replaced.append(text, copied, text.length() - copied);
-    return replaced;
+    return unlessBogus(std::move(replaced));
 }
 
 std::optional<icu::UnicodeString> removingComments(const icu::UnicodeString& text)
 {
-    return replacingMatches(commentPattern, text, {});
+    return unlessBogus(withoutComments(text));
 }
 
 std::optional<icu::UnicodeString> plainText(const icu::UnicodeString& html)
 {
-    const auto tagFree = replacingMatches(tagPattern, html, {});
-    if (!tagFree) {
-        return std::nullopt;
-    }
-    const auto decoded = decodingReferences(*tagFree);
+    const auto decoded = decodingReferences(withoutTags(html));
     if (!decoded) {
         return std::nullopt;
     }
-    return collapsingWhitespace(*decoded);
+    return unlessBogus(collapsingWhitespace(*decoded));
 }
 
 icu::UnicodeString trimmed(const icu::UnicodeString& text)
@@ -513,7 +674,7 @@ icu::UnicodeString leadingCharacters(const icu::UnicodeString& text, int32_t cou
     if (text.length() <= count) {
         return text;
     }
-    const CharacterSteps steps(text);
+    CharacterSteps steps(text);
     int32_t end = 0;
     for (int32_t taken = 0; taken < count && end < text.length(); ++taken) {
         end = steps.next(end);
@@ -523,17 +684,7 @@ icu::UnicodeString leadingCharacters(const icu::UnicodeString& text, int32_t cou
 
 bool isValidUtf8(std::string_view bytes)
 {
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto length = static_cast<int64_t>(bytes.size());
-    int64_t index = 0;
-    while (index < length) {
-        UChar32 c = 0;
-        U8_NEXT(data, index, length, c);
-        if (c < 0) {
-            return false;
-        }
-    }
-    return true;
+    return simdjson::validate_utf8(bytes.data(), bytes.size());
 }
 
 icu::UnicodeString fromUtf8(std::string_view utf8)

@@ -2,23 +2,44 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
 #include <unicode/unistr.h>
 
 // The text layer of page parsing: ICU regular expressions over the raw page text, and the
 // conversion of HTML fragments into plain text. Positions are UTF-16 indices into the text that
 // was searched. Characters are counted as user-perceived characters (grapheme clusters).
 //
-// Every match runs under a work bound far above what a real page needs. A match that exceeds it
-// counts as no match (and the operations that rewrite text give nothing), so a hostile or broken
-// page fails to parse instead of keeping a refresh busy for hours. firstMatchRange alone reports
-// such a search apart, since its callers may take "no match" as an answer of its own.
+// Every match runs under a work bound that grows with the length of the text searched: far above
+// what linear work on any page needs, far below what a pattern that runs away (tries a quadratic
+// number of ways) would spend. A match that exceeds it counts as no match (and the operations
+// that rewrite text give nothing), so a hostile or broken page fails to parse instead of keeping
+// a refresh busy for hours. firstMatchRange alone reports such a search apart, since its callers
+// may take "no match" as an answer of its own.
 namespace HtmlText {
 
 inline constexpr int32_t maxTrackFieldLength = 220;
+
+inline constexpr uint32_t extractionFlags = UREGEX_CASE_INSENSITIVE | UREGEX_DOTALL;
+inline constexpr uint32_t plainFlags = 0;
+
+// The engine's work bound for one search over `length` code units, in its units of 10,000 steps.
+int32_t workUnits(std::size_t length);
+
+enum class Compiled { yes, doesNotCompile, outOfMemory };
+
+struct CompiledPattern {
+    std::shared_ptr<const icu::RegexPattern> pattern; // null unless compiled
+    Compiled outcome;
+};
+
+// Compiled once per process and shared; a compile that ran out of memory is tried again later.
+CompiledPattern compiledPattern(const icu::UnicodeString& pattern, uint32_t flags);
 
 struct Range {
     int32_t start = 0;
@@ -43,11 +64,12 @@ std::expected<std::optional<Range>, SearchBrokeOff>
 firstMatchRange(const icu::UnicodeString& pattern, const icu::UnicodeString& text);
 bool matchesPattern(const icu::UnicodeString& pattern, const icu::UnicodeString& text);
 
-// The work bound of one search, shared by a series of searches whose number the page decides:
-// together they do no more work than a single search may, and each costs at least one unit.
+// The work bound of one search over `length` code units, shared by a series of tries whose
+// number the page decides: together they do no more work than that search may, and each costs
+// at least the length it is given.
 struct WorkBudget {
-    WorkBudget();
-    int32_t unitsLeft;
+    explicit WorkBudget(std::size_t length = 0);
+    int64_t stepsLeft;
 };
 
 // firstMatchRange drawing on a shared budget; it breaks off once the budget is spent.
@@ -68,6 +90,25 @@ std::optional<icu::UnicodeString> plainText(const icu::UnicodeString& html);
 icu::UnicodeString trimmed(const icu::UnicodeString& text);
 // Not empty and at most maxTrackFieldLength characters.
 bool isTrackField(const icu::UnicodeString& text);
+
+// Steps through the user-perceived characters of one text. Each instance owns its iterator
+// (taken from a per-thread pool of idle ones and given back at the end), so instances may be
+// alive together, nested or interleaved.
+class CharacterSteps {
+public:
+    explicit CharacterSteps(const icu::UnicodeString& text);
+    ~CharacterSteps();
+    CharacterSteps(const CharacterSteps&) = delete;
+    CharacterSteps& operator=(const CharacterSteps&) = delete;
+
+    // The end of the character that starts at `position`, a character boundary before the end.
+    int32_t next(int32_t position);
+
+private:
+    const icu::UnicodeString& m_text;
+    std::unique_ptr<icu::BreakIterator> m_iterator; // taken on first need
+    bool m_bound = false;
+};
 
 int32_t characterCount(const icu::UnicodeString& text);
 // The first `count` characters of the text (all of it when it is shorter).

@@ -1,5 +1,6 @@
 #include "HtmlText.h"
 #include "RadioPageParser.h"
+#include "TagSearch.h"
 
 namespace {
 
@@ -10,31 +11,55 @@ struct RawItem {
     icu::UnicodeString artist;
 };
 
+// Every class token of the page's list holds "__", and every closing tag starts with "</".
+constexpr TagSearch::Token classToken{"", '_', "_"};
+
+const TagSearch::ElementPattern listPattern = TagSearch::element(
+    uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
+    classToken, {"", '<', "/ul"});
+const TagSearch::ElementPattern itemPattern = TagSearch::element(
+    uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
+    classToken, {"", '<', "/li"});
+const TagSearch::ElementPattern datePattern = TagSearch::element(
+    uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__date(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
+    classToken, {"", '<', "/span"});
+const TagSearch::ElementPattern timePattern = TagSearch::element(
+    uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
+    classToken, {"", '<', "/span"});
+const TagSearch::ElementPattern titlePattern = TagSearch::element(
+    uR"(<h3\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__title(?![\w-])[^'"]*['"][^>]*>(.*?)</h3\s*>)",
+    classToken, {"", '<', "/h3"});
+const TagSearch::ElementPattern artistPattern = TagSearch::element(
+    uR"(<h4\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__artist(?![\w-])[^'"]*['"][^>]*>(.*?)</h4\s*>)",
+    classToken, {"", '<', "/h4"});
+
+std::optional<icu::UnicodeString> field(const TagSearch::ElementPattern& pattern,
+                                        std::string_view item)
+{
+    const auto range = TagSearch::firstElement(pattern, item);
+    if (!range || !*range) {
+        return std::nullopt;
+    }
+    return TagSearch::utf16(item, **range);
+}
+
 // The item must carry all four fields, the date too, although only the time is kept: an item
 // without a date is not the shape this parser knows.
-std::optional<RawItem> rawItem(const icu::UnicodeString& item)
+std::optional<RawItem> rawItem(std::string_view item)
 {
-    std::optional<icu::UnicodeString> date = HtmlText::firstCapture(
-        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__date(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-        item);
+    std::optional<icu::UnicodeString> date = field(datePattern, item);
     if (!date) {
         return std::nullopt;
     }
-    std::optional<icu::UnicodeString> time = HtmlText::firstCapture(
-        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-        item);
+    std::optional<icu::UnicodeString> time = field(timePattern, item);
     if (!time) {
         return std::nullopt;
     }
-    std::optional<icu::UnicodeString> title = HtmlText::firstCapture(
-        uR"(<h3\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__title(?![\w-])[^'"]*['"][^>]*>(.*?)</h3\s*>)",
-        item);
+    std::optional<icu::UnicodeString> title = field(titlePattern, item);
     if (!title) {
         return std::nullopt;
     }
-    std::optional<icu::UnicodeString> artist = HtmlText::firstCapture(
-        uR"(<h4\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__artist(?![\w-])[^'"]*['"][^>]*>(.*?)</h4\s*>)",
-        item);
+    std::optional<icu::UnicodeString> artist = field(artistPattern, item);
     if (!artist) {
         return std::nullopt;
     }
@@ -43,35 +68,30 @@ std::optional<RawItem> rawItem(const icu::UnicodeString& item)
 
 } // namespace
 
-ParseResult parseInterFM(const icu::UnicodeString& page)
+ParseResult parseInterFM(std::string_view page)
 {
-    const std::optional<icu::UnicodeString> list = HtmlText::firstCapture(
-        uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
-        page);
-    if (!list) {
+    const auto listRange = TagSearch::firstElement(listPattern, page);
+    if (!listRange || !*listRange) {
         return std::unexpected(RadioSource::Failure::format());
     }
-    const std::optional<icu::UnicodeString> uncommented = HtmlText::removingComments(*list);
-    if (!uncommented) {
-        return std::unexpected(RadioSource::Failure::format());
-    }
+    const std::string uncommented = TagSearch::withoutComments(
+        page.substr((*listRange)->start, (*listRange)->end - (*listRange)->start));
     // The page keeps the list element when nothing has aired yet (or only commented-out
     // entries), and that is a state of the station, not a page we cannot read.
-    if (HtmlText::trimmed(*uncommented).isEmpty()) {
+    if (TagSearch::isBlank(uncommented)) {
         return std::unexpected(RadioSource::Failure::noRecentTracks());
     }
 
-    const std::optional<icu::UnicodeString> item = HtmlText::firstCapture(
-        uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
-        *uncommented);
-    if (!item) {
+    const auto itemRange = TagSearch::firstElement(itemPattern, uncommented);
+    if (!itemRange || !*itemRange) {
         return std::unexpected(RadioSource::Failure::format());
     }
-    const std::optional<RawItem> raw = rawItem(*item);
+    const std::optional<RawItem> raw =
+        rawItem(std::string_view(uncommented)
+                    .substr((*itemRange)->start, (*itemRange)->end - (*itemRange)->start));
     if (!raw) {
         return std::unexpected(RadioSource::Failure::format());
     }
-
     const std::optional<icu::UnicodeString> title = HtmlText::plainText(raw->title);
     const std::optional<icu::UnicodeString> artist = HtmlText::plainText(raw->artist);
     const std::optional<icu::UnicodeString> time = HtmlText::plainText(raw->time);

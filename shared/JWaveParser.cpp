@@ -1,6 +1,7 @@
 #include "ArtworkURL.h"
 #include "HtmlText.h"
 #include "RadioPageParser.h"
+#include "TagSearch.h"
 
 namespace {
 
@@ -13,68 +14,39 @@ struct BlockParts {
     icu::UnicodeString details;
 };
 
-// Searched over the whole page, the tag pattern tries every tag on its way, and a page carries tens
-// of kilobytes of head, scripts and navigation before the block: that walk alone took longer than
-// the rest of the parse. Every match holds the id's value, and nothing in it can be a ">" except
-// its last character, so a match lies within the stretch from the last ">" before an appearance
-// of the value to the first ">" after it. So each appearance is tried only within its stretch, in
-// page order; the first stretch that holds a match holds the page's first match. All these tries
-// share one search's work bound, however many stretches a page has. The pattern is the
-// extraction-mode one with its inline flags, so that a try that broke off is told apart from one
-// that found nothing. Appearances are found by their "_", which has no other case form, so the
-// scan compares plain characters until it meets one.
-std::optional<icu::UnicodeString> nowPlayingTag(const icu::UnicodeString& page)
-{
-    const icu::UnicodeString tagPattern =
-        uR"((?is)(<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))";
-    HtmlText::WorkBudget budget;
-    for (int32_t searchFrom = 0;;) {
-        const auto appearance =
-            HtmlText::firstMatchRange(u"_(?i)nowplaying", page.tempSubString(searchFrom));
-        if (!appearance || !*appearance) {
-            return std::nullopt;
-        }
-        const int32_t underscore = searchFrom + (*appearance)->start;
-        const int32_t tagEnd = page.indexOf(u'>', underscore);
-        if (tagEnd < 0) {
-            // Without a ">" to close it, no tag can hold this appearance or any later one.
-            return std::nullopt;
-        }
-        const int32_t stretchStart = page.lastIndexOf(u'>', 0, underscore) + 1;
-        if (page.indexOf(u'<', stretchStart, underscore - stretchStart) >= 0) {
-            const icu::UnicodeString stretch =
-                page.tempSubString(stretchStart, tagEnd + 1 - stretchStart);
-            const auto tag = HtmlText::firstMatchRange(tagPattern, stretch, budget);
-            if (!tag) {
-                return std::nullopt;
-            }
-            if (*tag) {
-                return icu::UnicodeString(stretch, (*tag)->start, (*tag)->end - (*tag)->start);
-            }
-        }
-        searchFrom = tagEnd + 1;
-    }
-}
+// Both searches run over the page from its start; the next block's id is looked for only after
+// the opening tag's own match, which is where the tag's text first occurs in the page.
+const TagSearch::TagPattern blockStart{
+    uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
+    HtmlText::extractionFlags,
+    {"", '_', "nowplaying"},
+    TagSearch::Shape::quotedToken,
+};
+const TagSearch::TagPattern blockEnd{
+    uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
+    HtmlText::plainFlags,
+    {"block", '_', ""},
+    TagSearch::Shape::quotedToken,
+};
 
-std::optional<icu::UnicodeString> nowPlayingBlock(const icu::UnicodeString& page)
+std::optional<icu::UnicodeString> nowPlayingBlock(std::string_view page)
 {
-    const std::optional<icu::UnicodeString> openingTag = nowPlayingTag(page);
-    if (!openingTag) {
+    const TagSearch::Result start = TagSearch::firstMatch(blockStart, page);
+    if (!start || !*start || !(*start)->group) {
         return std::nullopt;
     }
-    const std::optional<HtmlText::Range> tagRange = HtmlText::firstOccurrence(*openingTag, page);
-    if (!tagRange) {
-        return std::nullopt;
-    }
-    const icu::UnicodeString rest = page.tempSubString(tagRange->end);
-    const auto nextBlock =
-        HtmlText::firstMatchRange(uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)", rest);
+    const std::size_t restStart = (*start)->group->end;
+    const TagSearch::Result nextBlock = TagSearch::firstMatch(blockEnd, page, restStart);
     if (!nextBlock) {
         // Where the block ends is unknown, and running on would read the next block's song.
         return std::nullopt;
     }
-    const icu::UnicodeString block =
-        rest.tempSubString(0, *nextBlock ? (*nextBlock)->start : rest.length());
+    const std::size_t blockEndAt = *nextBlock ? (*nextBlock)->whole.start : page.size();
+    // A character is at least one byte, so a block this short needs no cut.
+    const icu::UnicodeString block = TagSearch::utf16(page, {restStart, blockEndAt});
+    if (blockEndAt - restStart <= static_cast<std::size_t>(maxBlockLength)) {
+        return block;
+    }
     return HtmlText::leadingCharacters(block, maxBlockLength);
 }
 
@@ -93,10 +65,18 @@ std::optional<BlockParts> splitAtSongInfo(const icu::UnicodeString& block)
                       icu::UnicodeString(block, tagRange->end)};
 }
 
-icu::UnicodeString figurePattern(std::string_view coverImageHost)
+// Every character of the host stands for itself: a "[" or a "*" in it is no pattern syntax. A
+// "\E" in the host would end the quoting, so it is quoted apart.
+icu::UnicodeString quotedHost(std::string_view coverImageHost)
 {
     icu::UnicodeString host = HtmlText::fromUtf8(coverImageHost);
-    host.findAndReplace(u".", uR"(\.)");
+    host.findAndReplace(uR"(\E)", uR"(\E\\E\Q)");
+    return icu::UnicodeString(uR"(\Q)") + host + uR"(\E)";
+}
+
+icu::UnicodeString figurePattern(std::string_view coverImageHost)
+{
+    const icu::UnicodeString host = quotedHost(coverImageHost);
     return icu::UnicodeString(
                uR"(<figure\b[^>]*\bstyle\s*=\s*['"][^'"]*?background-image\s*:\s*url\(\s*(https://)") +
            host + uR"(/image/[A-Fa-f0-9]{40})\s*\))";
@@ -123,7 +103,7 @@ std::optional<std::string> coverURL(const icu::UnicodeString& head, std::string_
 
 } // namespace
 
-ParseResult parseJWave(const icu::UnicodeString& page, std::string_view coverImageHost)
+ParseResult parseJWave(std::string_view page, std::string_view coverImageHost)
 {
     const std::optional<icu::UnicodeString> block = nowPlayingBlock(page);
     if (!block) {

@@ -5,7 +5,10 @@
 ParseResult RadioPageParser::parse(std::string_view pageText, RadioStation station,
                                    std::string_view coverImageHost)
 {
-    const icu::UnicodeString page = HtmlText::fromUtf8(pageText);
+    if (!HtmlText::isValidUtf8(pageText)) {
+        return std::unexpected(RadioSource::Failure::format());
+    }
+    const std::string_view page = pageText;
     switch (station) {
     case RadioStation::jWave:
         return parseJWave(page, coverImageHost);

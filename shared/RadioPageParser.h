@@ -7,12 +7,11 @@
 #include <expected>
 #include <string_view>
 
-#include <unicode/unistr.h>
-
 using ParseResult = std::expected<RadioTrack, RadioSource::Failure>;
 
 // The one door into station page parsing: hands the page to its station's parser and passes the
-// result back unchanged. The page text is well-formed UTF-8 (the page fetch checks it).
+// result back unchanged. The page fetch hands in well-formed UTF-8 only; any other text fails
+// with format.
 // coverImageHost is the cover-image host that the J-WAVE parser accepts covers from.
 namespace RadioPageParser {
 ParseResult parse(std::string_view pageText, RadioStation station, std::string_view coverImageHost);
@@ -20,6 +19,7 @@ ParseResult parse(std::string_view pageText, RadioStation station, std::string_v
 
 // The station parsers. Each fails with format when the page lacks a usable latest song;
 // InterFM also fails with noRecentTracks when its song list is empty.
-ParseResult parseJWave(const icu::UnicodeString& page, std::string_view coverImageHost);
-ParseResult parseTokyoFM(const icu::UnicodeString& page);
-ParseResult parseInterFM(const icu::UnicodeString& page);
+// Each takes the page as well-formed UTF-8.
+ParseResult parseJWave(std::string_view page, std::string_view coverImageHost);
+ParseResult parseTokyoFM(std::string_view page);
+ParseResult parseInterFM(std::string_view page);

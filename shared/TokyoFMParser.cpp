@@ -1,5 +1,6 @@
 #include "HtmlText.h"
 #include "RadioPageParser.h"
+#include "TagSearch.h"
 
 #include <memory>
 
@@ -47,30 +48,41 @@ std::optional<SongPieces> splitSong(const icu::UnicodeString& song)
                       HtmlText::trimmed(icu::UnicodeString(song, *separator + 1))};
 }
 
+// Class values name "nowplaying_…", and every closing tag starts with "</".
+const TagSearch::Token nowPlayingClass{"nowplaying", '_', ""};
+
+const TagSearch::ElementPattern linePattern = TagSearch::element(
+    uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+    nowPlayingClass, {"", '<', "/p"});
+const TagSearch::ElementPattern timePattern = TagSearch::element(
+    uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
+    nowPlayingClass, {"", '<', "/span"});
+const TagSearch::ElementPattern songPattern = TagSearch::element(
+    uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
+    nowPlayingClass, {"", '<', "/a"});
+
 } // namespace
 
-ParseResult parseTokyoFM(const icu::UnicodeString& page)
+ParseResult parseTokyoFM(std::string_view page)
 {
-    const std::optional<icu::UnicodeString> line = HtmlText::firstCapture(
-        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-        page);
-    if (!line) {
+    const auto lineRange = TagSearch::firstElement(linePattern, page);
+    if (!lineRange || !*lineRange) {
         return std::unexpected(RadioSource::Failure::format());
     }
-    const std::optional<icu::UnicodeString> rawTime = HtmlText::firstCapture(
-        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
-        *line);
-    if (!rawTime) {
+    const std::string_view line =
+        page.substr((*lineRange)->start, (*lineRange)->end - (*lineRange)->start);
+    const auto timeRange = TagSearch::firstElement(timePattern, line);
+    if (!timeRange || !*timeRange) {
         return std::unexpected(RadioSource::Failure::format());
     }
-    const std::optional<icu::UnicodeString> rawSong = HtmlText::firstCapture(
-        uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
-        *line);
-    if (!rawSong) {
+    const auto songRange = TagSearch::firstElement(songPattern, line);
+    if (!songRange || !*songRange) {
         return std::unexpected(RadioSource::Failure::format());
     }
+    const icu::UnicodeString rawTime = TagSearch::utf16(line, **timeRange);
+    const icu::UnicodeString rawSong = TagSearch::utf16(line, **songRange);
 
-    const std::optional<icu::UnicodeString> time = HtmlText::plainText(*rawTime);
+    const std::optional<icu::UnicodeString> time = HtmlText::plainText(rawTime);
     if (!time) {
         return std::unexpected(RadioSource::Failure::format());
     }
@@ -81,7 +93,7 @@ ParseResult parseTokyoFM(const icu::UnicodeString& page)
         return std::unexpected(RadioSource::Failure::format());
     }
 
-    const std::optional<icu::UnicodeString> song = HtmlText::plainText(*rawSong);
+    const std::optional<icu::UnicodeString> song = HtmlText::plainText(rawSong);
     if (!song) {
         return std::unexpected(RadioSource::Failure::format());
     }

@@ -1,5 +1,7 @@
 #include "HtmlText.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unicode/uclean.h>
 
 using namespace std::string_literals;
 
@@ -313,9 +316,10 @@ TEST(HtmlTextWorkBound, RunawayMatchingCountsAsNoMatch)
     EXPECT_FALSE(HtmlText::matchesPattern(u("(?s)<a.*x"), unclosedTags));
     // One saved state per repetition: this overflows the backtrack stack rather than the time.
     EXPECT_FALSE(HtmlText::matchesPattern(u("^(a|<)*b$"), unclosedTags));
-    EXPECT_EQ(HtmlText::plainText(unclosedTags), std::nullopt);
-    EXPECT_EQ(HtmlText::removingComments(unclosedComments), std::nullopt);
     EXPECT_EQ(HtmlText::replacingMatches(u("<[^>]*>"), unclosedTags, {}), std::nullopt);
+    // Tag and comment removal scan the text once instead, and leave what never closes.
+    EXPECT_EQ(HtmlText::plainText(unclosedTags), unclosedTags);
+    EXPECT_EQ(HtmlText::removingComments(unclosedComments), unclosedComments);
 }
 
 TEST(HtmlTextWorkBound, SharedBudgetBoundsASeriesOfSearches)
@@ -431,4 +435,68 @@ TEST(HtmlTextUtf8, RoundTripsThroughUnicodeStrings)
     EXPECT_EQ(decoded.length(), 24);
     EXPECT_EQ(decoded.char32At(13), 0x1F469);
     EXPECT_EQ(HtmlText::toUtf8(decoded), text);
+}
+
+TEST(HtmlTextCharacters, StepsAliveTogetherKeepTheirOwnText)
+{
+    const icu::UnicodeString outer = u("か\u3099き\u3099く\u3099");
+    const icu::UnicodeString inner = u("e\u0301\u0301x");
+    HtmlText::CharacterSteps outerSteps(outer);
+    EXPECT_EQ(outerSteps.next(0), 2);
+    {
+        HtmlText::CharacterSteps innerSteps(inner);
+        EXPECT_EQ(innerSteps.next(0), 3);
+        // Interleaved with the inner steps, the outer ones still walk their own text.
+        EXPECT_EQ(outerSteps.next(2), 4);
+        EXPECT_EQ(innerSteps.next(3), 4);
+    }
+    EXPECT_EQ(outerSteps.next(4), 6);
+}
+
+namespace {
+
+// The engine's memory, failing on demand.
+std::atomic<bool> failAllocations = false;
+
+void* U_CALLCONV allocate(const void*, size_t size)
+{
+    return failAllocations ? nullptr : std::malloc(size);
+}
+
+void* U_CALLCONV reallocate(const void*, void* memory, size_t size)
+{
+    return failAllocations ? nullptr : std::realloc(memory, size);
+}
+
+void U_CALLCONV release(const void*, void* memory)
+{
+    std::free(memory);
+}
+
+struct FailingAllocations {
+    FailingAllocations() { failAllocations = true; }
+
+    ~FailingAllocations() { failAllocations = false; }
+};
+
+} // namespace
+
+TEST(HtmlTextMemory, RunningOutOfMemoryIsAFailedOperationNotAnAbortOrABadPattern)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    u_setMemoryFunctions(nullptr, &allocate, &reallocate, &release, &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+
+    const icu::UnicodeString references = u(repeated("&amp;&#x41;", 200));
+    const icu::UnicodeString pattern = u("(?i)<never-compiled-before id='[0-9]+'>");
+    const icu::UnicodeString tag = u("<NEVER-COMPILED-BEFORE id='7'>");
+    {
+        const FailingAllocations failing;
+        EXPECT_EQ(HtmlText::plainText(references), std::nullopt);
+        // The search broke off; it did not find that nothing matches.
+        EXPECT_FALSE(HtmlText::firstMatchRange(pattern, tag).has_value());
+    }
+    EXPECT_EQ(utf8(HtmlText::plainText(references)), repeated("&A", 200));
+    // Memory running out did not make the pattern one that does not compile.
+    EXPECT_EQ(HtmlText::firstMatchRange(pattern, tag), (HtmlText::Range{0, 30}));
 }

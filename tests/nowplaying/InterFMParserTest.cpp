@@ -16,7 +16,7 @@ using StationPages::track;
 
 ParseResult parse(const std::string& page)
 {
-    return parseInterFM(HtmlText::fromUtf8(page));
+    return parseInterFM(page);
 }
 
 const ParseResult noRecentTracks = std::unexpected(RadioSource::Failure::noRecentTracks());
@@ -150,4 +150,11 @@ TEST(InterFMParser, GivesUpOnPagesThatMakeThePatternsRunAway)
         SCOPED_TRACE(runaway.name);
         EXPECT_EQ(parse(runaway.page), runaway.expected);
     }
+}
+
+TEST(InterFMParser, ReadsALongList)
+{
+    // About 2 MB of items after the first: linear work that no bound may cut off.
+    const std::string later = times(item({.title = "Later"}), 2'000'000 / 250);
+    EXPECT_EQ(parse(list(item({}) + later)), track("First Song", "First Artist", "9:58"));
 }

@@ -18,7 +18,7 @@ const std::string cover = "https://cdn.j-wave.co.jp/image/0123456789abcdef012345
 
 ParseResult parse(const std::string& page)
 {
-    return parseJWave(HtmlText::fromUtf8(page), coverHost);
+    return parseJWave(page, coverHost);
 }
 
 std::string figure(const std::string& url)
@@ -74,6 +74,14 @@ TEST(JWaveParser, ReadsTheSongAfterTheSongInfoTagOfTheNowPlayingBlock)
          "<script>show('block_nowplaying');</script><section class='block_nowplaying-wrap' "
          "data-role=\"block_nowplaying\"><div data-x='1' id = \"block_nowplaying\">" +
              songInfo("Song") + "</div></section>",
+         track("Song", "Artist", "14:38")},
+        {"the id's value in text right before the tag",
+         "<a href='#main'>Skip to block_nowplaying</a><div id='block_nowplaying'>" +
+             songInfo("Song") + "</div>",
+         track("Song", "Artist", "14:38")},
+        {"100 tags naming _nowplaying before the block",
+         times("<span data-role='x_nowplaying'>.</span>", 100) + "<div id='block_nowplaying'>" +
+             songInfo("Song") + "</div>",
          track("Song", "Artist", "14:38")},
         {"the first block_nowplaying wins",
          "<div id='block_nowplaying'>" + songInfo("One") + "</div><div id='block_nowplaying'>" +
@@ -138,12 +146,32 @@ TEST(JWaveParser, TakesCoversFromTheHostItIsGiven)
 {
     // The dots of the host are literal: the figure on "coversXexample.test" is passed over.
     const std::string hex40(40, 'b');
-    const icu::UnicodeString html = HtmlText::fromUtf8(
+    const std::string html =
         page(figure("https://coversXexample.test/image/" + hex40) +
-             figure("https://covers.example.test/image/" + hex40) + songInfo("Song")));
+             figure("https://covers.example.test/image/" + hex40) + songInfo("Song"));
     EXPECT_EQ(parseJWave(html, "covers.example.test"),
               track("Song", "Artist", "14:38", "https://covers.example.test/image/" + hex40));
     EXPECT_EQ(parseJWave(html, coverHost), track("Song", "Artist", "14:38"));
+}
+
+TEST(JWaveParser, QuotesTheWholeCoverHostInThePattern)
+{
+    const std::string hex40(40, 'c');
+    const std::string url = "https://[::1]/image/" + hex40;
+    EXPECT_EQ(parseJWave(page(figure(url) + songInfo("Song")), "[::1]"),
+              track("Song", "Artist", "14:38", url));
+    EXPECT_EQ(parseJWave(page(figure("https://:/image/" + hex40) + songInfo("Song")), "[::1]"),
+              track("Song", "Artist", "14:38"));
+}
+
+TEST(JWaveParser, ReadsLongOrdinaryPagesUpToThePageCap)
+{
+    // A block with no later block id runs to the end of a 16 MB page.
+    const std::string rows = times("<li class='row'><a href='/x'>曲名</a></li>\n", 16'000'000 / 48);
+    EXPECT_EQ(parse("<div id='block_nowplaying'>" + songInfo("Song") + rows),
+              track("Song", "Artist", "14:38"));
+    EXPECT_EQ(parse(rows + "<div id='block_nowplaying'>" + songInfo("Song")),
+              track("Song", "Artist", "14:38"));
 }
 
 TEST(JWaveParser, AcceptsClockTimesUpToHour29)

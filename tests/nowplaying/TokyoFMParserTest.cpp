@@ -16,7 +16,7 @@ using StationPages::track;
 
 ParseResult parse(const std::string& page)
 {
-    return parseTokyoFM(HtmlText::fromUtf8(page));
+    return parseTokyoFM(page);
 }
 
 std::string line(const std::string& time, const std::string& song)

@@ -94,6 +94,16 @@ inline std::string repeated(std::string_view before, std::string_view unit, std:
     return page;
 }
 
+// A long run of tags that name the block's id but are not its opening tag, then the block: each
+// must be tried, and the block's tag must not be searched for again over all that went before.
+inline std::string nearMissTags(std::size_t size)
+{
+    return repeated("", "<div class='x' id='block_nowplaying-x'>",
+                    "<div id='block_nowplaying'><div class='song_info'><h4>T</h4>"
+                    "<p class='txt_artist'>A</p><p class='time'>9:05</p></div></div>",
+                    size);
+}
+
 // Pages on which a pattern has to try a quadratic number of ways before it gives up: an opening
 // tag that never closes, repeated, or an element whose closing tag never comes. The smaller ones
 // hold the repetition inside an element that is found, so that the rewriting of its text (comment
@@ -120,6 +130,12 @@ inline std::vector<RunawayPage> runawayPages(RadioStation station)
                       "><div id='block_next'><p class='txt_artist'>Next</p>"
                       "<p class='time'>10:00</p></div>",
                       15'000)},
+            {"near-miss tags ahead of the block, 400 KB", nearMissTags(400'000),
+             track("T", "A", "9:05")},
+            {"near-miss tags ahead of the block, 800 KB", nearMissTags(800'000),
+             track("T", "A", "9:05")},
+            {"near-miss tags ahead of the block, 1.6 MB", nearMissTags(1'600'000),
+             track("T", "A", "9:05")},
             {"many stretches that each hold a costly tag",
              times(times("<a ", 1500) + "id='block_nowplayinx' _nowplaying>", 200)},
         };

@@ -1,0 +1,500 @@
+#include "TagSearch.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace TagSearch {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr int64_t stepsPerWorkUnit = 10'000;
+
+constexpr std::string_view kelvinSign = "\xE2\x84\xAA";
+constexpr std::string_view longS = "\xC5\xBF";
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool isQuote(char c)
+{
+    return c == '\'' || c == '"';
+}
+
+// The length of the text at `at` that the token character `wanted` matches without case, or 0.
+std::size_t forwardLength(std::string_view text, std::size_t at, char wanted)
+{
+    if (at >= text.size()) {
+        return 0;
+    }
+    if (!isAsciiLetter(wanted)) {
+        return text[at] == wanted ? 1 : 0;
+    }
+    const char lower = asciiLower(wanted);
+    if (asciiLower(text[at]) == lower) {
+        return 1;
+    }
+    const std::string_view rest = text.substr(at);
+    if (lower == 'k' && rest.starts_with(kelvinSign)) {
+        return kelvinSign.size();
+    }
+    if (lower == 's' && rest.starts_with(longS)) {
+        return longS.size();
+    }
+    return 0;
+}
+
+// The same for the text that ends at `end`.
+std::size_t backwardLength(std::string_view text, std::size_t end, char wanted)
+{
+    if (end == 0) {
+        return 0;
+    }
+    if (!isAsciiLetter(wanted)) {
+        return text[end - 1] == wanted ? 1 : 0;
+    }
+    const char lower = asciiLower(wanted);
+    if (asciiLower(text[end - 1]) == lower) {
+        return 1;
+    }
+    const std::string_view before = text.substr(0, end);
+    if (lower == 'k' && before.ends_with(kelvinSign)) {
+        return kelvinSign.size();
+    }
+    if (lower == 's' && before.ends_with(longS)) {
+        return longS.size();
+    }
+    return 0;
+}
+
+// Where the token whose key is at `key` starts, or npos when the text there is not the token.
+std::size_t tokenStart(const Token& token, std::string_view text, std::size_t key)
+{
+    std::size_t at = key + 1;
+    for (char wanted : token.after) {
+        const std::size_t length = forwardLength(text, at, wanted);
+        if (length == 0) {
+            return npos;
+        }
+        at += length;
+    }
+    std::size_t start = key;
+    for (auto wanted = token.before.rbegin(); wanted != token.before.rend(); ++wanted) {
+        const std::size_t length = backwardLength(text, start, *wanted);
+        if (length == 0) {
+            return npos;
+        }
+        start -= length;
+    }
+    return start;
+}
+
+std::size_t findByte(std::string_view text, char wanted, std::size_t from)
+{
+    if (from >= text.size()) {
+        return npos;
+    }
+    const void* found = std::memchr(text.data() + from, wanted, text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+}
+
+// The last `wanted` in [from, end), or npos.
+std::size_t findLastByte(std::string_view text, char wanted, std::size_t from, std::size_t end)
+{
+    if (from >= end) {
+        return npos;
+    }
+    const void* found = memrchr(text.data() + from, wanted, end - from);
+    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+}
+
+// A stretch [start, end) of the text; end lies just after a ">".
+struct Window {
+    std::size_t start;
+    std::size_t end;
+};
+
+// The stretches that can hold a match with the token in it, in text order, each computed from
+// the last so that the whole walk reads the text about once. Both ends only grow from one
+// window to the next.
+class Windows {
+public:
+    Windows(const TagPattern& pattern, std::string_view text, std::size_t from)
+        : m_pattern(pattern)
+        , m_text(text)
+        , m_from(from)
+        , m_nextKey(from)
+    {
+    }
+
+    std::optional<Window> next()
+    {
+        while (!m_done) {
+            const std::size_t key = findByte(m_text, m_pattern.token.key, m_nextKey);
+            if (key == npos) {
+                m_done = true;
+                break;
+            }
+            m_nextKey = key + 1;
+            const std::size_t start = tokenStart(m_pattern.token, m_text, key);
+            if (start == npos || start < m_from) {
+                continue;
+            }
+            const std::optional<Window> window =
+                m_pattern.shape == Shape::quotedToken ? quotedWindow(key) : leadingWindow(start);
+            if (window) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    // "<" … quote, a quote-free run holding the key, quote … ">": the match starts after the
+    // last ">" before the opening quote and ends at the first ">" after the closing one.
+    std::optional<Window> quotedWindow(std::size_t key)
+    {
+        // The opening quote: the last one before the key.
+        std::size_t openQuote = npos;
+        for (std::size_t at = key; at > m_quoteFloor;) {
+            --at;
+            if (isQuote(m_text[at])) {
+                openQuote = at;
+                break;
+            }
+        }
+        if (openQuote == npos) {
+            openQuote = m_openQuote;
+        }
+        m_quoteFloor = key;
+        if (openQuote == npos || openQuote < m_from) {
+            return std::nullopt;
+        }
+        if (openQuote != m_openQuote) {
+            const std::size_t floor = m_openQuote == npos ? m_from : m_openQuote;
+            const std::size_t gt = findLastByte(m_text, '>', floor, openQuote);
+            if (gt != npos) {
+                m_startAfterGt = gt + 1;
+            } else if (m_openQuote == npos) {
+                m_startAfterGt = m_from;
+            }
+            m_openQuote = openQuote;
+        }
+
+        // The closing quote: the first one after the key.
+        if (m_closeQuote == npos || m_closeQuote < key) {
+            std::size_t at = key + 1;
+            while (at < m_text.size() && !isQuote(m_text[at])) {
+                ++at;
+            }
+            if (at >= m_text.size()) {
+                m_done = true;
+                return std::nullopt;
+            }
+            m_closeQuote = at;
+            if (m_end == npos || m_end <= at) {
+                const std::size_t gt = findByte(m_text, '>', at + 1);
+                if (gt == npos) {
+                    m_done = true;
+                    return std::nullopt;
+                }
+                m_end = gt + 1;
+            }
+        }
+        return Window{m_startAfterGt, m_end};
+    }
+
+    std::optional<Window> leadingWindow(std::size_t start)
+    {
+        if (m_end == npos || m_end <= start) {
+            const std::size_t gt = findByte(m_text, '>', start);
+            if (gt == npos) {
+                m_done = true;
+                return std::nullopt;
+            }
+            m_end = gt + 1;
+        }
+        return Window{start, m_end};
+    }
+
+    const TagPattern& m_pattern;
+    std::string_view m_text;
+    std::size_t m_from;
+    std::size_t m_nextKey;
+    bool m_done = false;
+    // Quotes before m_quoteFloor have been looked at; m_openQuote is the last of them.
+    std::size_t m_quoteFloor = 0;
+    std::size_t m_openQuote = npos;
+    std::size_t m_startAfterGt = 0;
+    std::size_t m_closeQuote = npos;
+    std::size_t m_end = npos;
+};
+
+// Stretches of the text converted to UTF-16 one after another, with a quote between two of
+// them: no match can reach across a quote and the ">" that ends every stretch.
+class Haystack {
+public:
+    explicit Haystack(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    void append(Window window)
+    {
+        if (!m_pieces.empty()) {
+            m_utf16.append(u'\'');
+        }
+        m_pieces.push_back({window.start, window.end, m_utf16.length()});
+        const std::string_view bytes = m_text.substr(window.start, window.end - window.start);
+        m_utf16.append(icu::UnicodeString::fromUTF8(
+            icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))));
+    }
+
+    bool empty() const { return m_pieces.empty(); }
+
+    const icu::UnicodeString& utf16() const { return m_utf16; }
+
+    // The byte offset in the text of a UTF-16 position that lies within a stretch.
+    std::size_t byteOffset(int32_t position) const
+    {
+        auto piece = std::upper_bound(
+            m_pieces.begin(), m_pieces.end(), position,
+            [](int32_t wanted, const Piece& candidate) { return wanted < candidate.utf16Start; });
+        --piece;
+        std::size_t at = piece->byteStart;
+        for (int32_t units = position - piece->utf16Start; units > 0 && at < piece->byteEnd;) {
+            const auto lead = static_cast<unsigned char>(m_text[at]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            units -= length == 4 ? 2 : 1;
+            at += length;
+        }
+        return at;
+    }
+
+private:
+    struct Piece {
+        std::size_t byteStart;
+        std::size_t byteEnd;
+        int32_t utf16Start;
+    };
+
+    std::string_view m_text;
+    icu::UnicodeString m_utf16;
+    std::vector<Piece> m_pieces;
+};
+
+UBool U_CALLCONV recordUnits(const void* usedUnits, int32_t units)
+{
+    *static_cast<int32_t*>(const_cast<void*>(usedUnits)) = units;
+    return true;
+}
+
+// One run of the pattern over a haystack under what is left of the budget.
+Result search(const HtmlText::CompiledPattern& compiled, const Haystack& haystack,
+              int64_t& stepsLeft)
+{
+    if (haystack.empty()) {
+        return std::nullopt;
+    }
+    if (stepsLeft < stepsPerWorkUnit || haystack.utf16().isBogus()) {
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled.pattern->matcher(haystack.utf16(), status));
+    if (U_FAILURE(status) || !matcher) {
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    int32_t usedUnits = 0;
+    matcher->setTimeLimit(static_cast<int32_t>(std::min<int64_t>(
+                              stepsLeft / stepsPerWorkUnit, std::numeric_limits<int32_t>::max())),
+                          status);
+    matcher->setMatchCallback(&recordUnits, &usedUnits, status);
+    const bool found = U_SUCCESS(status) && matcher->find(status);
+    // The engine counts whole units only; the length searched stands in for the rest.
+    stepsLeft -= int64_t{usedUnits} * stepsPerWorkUnit + haystack.utf16().length();
+    if (U_FAILURE(status)) {
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    if (!found) {
+        return std::nullopt;
+    }
+    Match match{
+        {haystack.byteOffset(matcher->start(status)), haystack.byteOffset(matcher->end(status))},
+        std::nullopt};
+    if (matcher->groupCount() >= 1 && matcher->start(1, status) >= 0) {
+        match.group = ByteRange{haystack.byteOffset(matcher->start(1, status)),
+                                haystack.byteOffset(matcher->end(1, status))};
+    }
+    if (U_FAILURE(status)) {
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    return match;
+}
+
+} // namespace
+
+Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t from)
+{
+    const HtmlText::CompiledPattern compiled =
+        HtmlText::compiledPattern(pattern.pattern, pattern.flags);
+    if (compiled.outcome == HtmlText::Compiled::doesNotCompile) {
+        return std::nullopt;
+    }
+    if (!compiled.pattern) {
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    int64_t stepsLeft = int64_t{HtmlText::workUnits(text.size() - from)} * stepsPerWorkUnit;
+
+    // Overlapping windows are joined: a match may run from one into the next. The first
+    // stretch is tried alone, since it mostly holds the match; all others together after it.
+    Windows windows(pattern, text, from);
+    std::optional<Window> pending = windows.next();
+    const auto nextStretch = [&]() -> std::optional<Window> {
+        if (!pending) {
+            return std::nullopt;
+        }
+        Window stretch = *pending;
+        for (pending = windows.next(); pending && pending->start < stretch.end;
+             pending = windows.next()) {
+            stretch.end = std::max(stretch.end, pending->end);
+        }
+        return stretch;
+    };
+
+    Haystack first(text);
+    if (const auto stretch = nextStretch()) {
+        first.append(*stretch);
+    }
+    Result found = search(compiled, first, stepsLeft);
+    if (!found || *found) {
+        return found;
+    }
+    Haystack rest(text);
+    while (const auto stretch = nextStretch()) {
+        rest.append(*stretch);
+    }
+    return search(compiled, rest, stepsLeft);
+}
+
+std::expected<std::optional<ByteRange>, HtmlText::SearchBrokeOff>
+firstElement(const ElementPattern& pattern, std::string_view text)
+{
+    const Result open = firstMatch(pattern.open, text);
+    if (!open || !*open) {
+        if (!open) {
+            return std::unexpected(open.error());
+        }
+        return std::nullopt;
+    }
+    const std::size_t tagEnd = (*open)->whole.end;
+    // The nearest closing tag after the opening one ends the element.
+    const Result close = firstMatch(pattern.close, text, (*open)->whole.start);
+    if (!close || !*close) {
+        if (!close) {
+            return std::unexpected(close.error());
+        }
+        return std::nullopt;
+    }
+    if ((*close)->whole.start >= tagEnd) {
+        return ByteRange{tagEnd, (*close)->whole.start};
+    }
+    const Result later = firstMatch(pattern.close, text, tagEnd);
+    if (!later) {
+        return std::unexpected(later.error());
+    }
+    if (*later) {
+        return ByteRange{tagEnd, (*later)->whole.start};
+    }
+    // A closing tag inside the opening one's quoted value, and none after it: the pattern may
+    // still match with a shorter opening tag, so the whole pattern decides, over all the text
+    // from the opening tag on.
+    const HtmlText::CompiledPattern whole =
+        HtmlText::compiledPattern(pattern.whole, pattern.open.flags);
+    if (!whole.pattern) {
+        if (whole.outcome == HtmlText::Compiled::doesNotCompile) {
+            return std::nullopt;
+        }
+        return std::unexpected(HtmlText::SearchBrokeOff{});
+    }
+    int64_t stepsLeft =
+        int64_t{HtmlText::workUnits(text.size() - (*open)->whole.start)} * stepsPerWorkUnit;
+    Haystack all(text);
+    all.append({(*open)->whole.start, text.size()});
+    const Result match = search(whole, all, stepsLeft);
+    if (!match) {
+        return std::unexpected(match.error());
+    }
+    if (!*match || !(*match)->group) {
+        return std::optional<ByteRange>{};
+    }
+    return *(*match)->group;
+}
+
+ElementPattern element(std::u16string_view written, Token openingToken, Token closingToken,
+                       Shape openingShape)
+{
+    constexpr std::u16string_view content = u"(.*?)";
+    const std::size_t cut = written.find(content);
+    const auto piece = [](std::u16string_view text) {
+        return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()));
+    };
+    return {
+        .whole = piece(written),
+        .open = {piece(written.substr(0, cut)), HtmlText::extractionFlags, openingToken,
+                 openingShape},
+        .close = {piece(written.substr(cut + content.size())), HtmlText::extractionFlags,
+                  closingToken, Shape::leadingToken},
+    };
+}
+
+std::string withoutComments(std::string_view text)
+{
+    std::string result;
+    std::size_t copied = 0;
+    for (std::size_t opener = text.find("<!--"); opener != npos;
+         opener = text.find("<!--", copied)) {
+        const std::size_t closer = text.find("-->", opener + 4);
+        if (closer == npos) {
+            break;
+        }
+        result.append(text.substr(copied, opener - copied));
+        copied = closer + 3;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
+bool isBlank(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int64_t>(text.size());
+    for (int64_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0 || !u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+icu::UnicodeString utf16(std::string_view text, ByteRange range)
+{
+    const std::string_view bytes = text.substr(range.start, range.end - range.start);
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+} // namespace TagSearch

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "HtmlText.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <unicode/unistr.h>
+
+// Searches of UTF-8 page text for patterns whose every match is one tag, found without running
+// the pattern over the whole page: a byte search finds the few places where a literal piece of
+// the pattern (the token) occurs, and the pattern runs, with its own flags, only on the stretches
+// of text that a match holding such a place can cover. Only those stretches are converted to
+// UTF-16. The result is the pattern's first match over the whole text; the tests hold each search
+// against the pattern run over the whole text.
+namespace TagSearch {
+
+struct ByteRange {
+    std::size_t start = 0;
+    std::size_t end = 0;
+
+    bool operator==(const ByteRange&) const = default;
+};
+
+// Where a match can lie around a token.
+enum class Shape {
+    // "<", no ">" up to a quote, a run without quotes that holds the token, a quote, no ">" up to
+    // the closing ">" (an attribute value with the token in it).
+    quotedToken,
+    // Starts with the token, no ">" up to the closing ">".
+    leadingToken,
+};
+
+// A literal piece that every match holds. Letters compare without case, and "k" and "s" also
+// match the two characters that fold to them alone (KELVIN SIGN, LATIN SMALL LETTER LONG S). It
+// must hold exactly one `key`, a byte that is no letter, and no two letters that a single
+// character folds to ("ss", "st", "ff", "fi", "fl").
+struct Token {
+    std::string_view before; // letters and marks ahead of the key
+    char key;
+    std::string_view after;
+};
+
+struct TagPattern {
+    icu::UnicodeString pattern;
+    uint32_t flags;
+    Token token;
+    Shape shape;
+};
+
+struct Match {
+    ByteRange whole;
+    // Group 1 when the pattern has one and it took part.
+    std::optional<ByteRange> group;
+};
+
+using Result = std::expected<std::optional<Match>, HtmlText::SearchBrokeOff>;
+
+// The first match of the pattern in `text` (well-formed UTF-8), at or after `from`. Its work is
+// bounded by the length of `text` from `from` on. A pattern that does not compile finds nothing.
+Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t from = 0);
+
+// An element written as an opening tag, any text, and the nearest closing tag after it: the
+// pattern `open` followed by "(.*?)" and `close`, run in extraction mode. The content is the text
+// between the two tags; nothing when either tag is absent.
+struct ElementPattern {
+    icu::UnicodeString whole;
+    TagPattern open;
+    TagPattern close;
+};
+
+std::expected<std::optional<ByteRange>, HtmlText::SearchBrokeOff>
+firstElement(const ElementPattern& pattern, std::string_view text);
+
+// An extraction-mode element pattern as written, "<name\b[^>]*\bclass…TOKEN…>(.*?)</name\s*>",
+// cut at its "(.*?)": the token is one that the class value holds, the closing token the start
+// of the closing tag.
+ElementPattern element(std::u16string_view written, Token openingToken, Token closingToken,
+                       Shape openingShape = Shape::quotedToken);
+
+// "(?s)<!--.*?-->" removed from UTF-8 text.
+std::string withoutComments(std::string_view text);
+// Nothing but White_Space code points (in well-formed UTF-8).
+bool isBlank(std::string_view text);
+icu::UnicodeString utf16(std::string_view text, ByteRange range);
+
+} // namespace TagSearch

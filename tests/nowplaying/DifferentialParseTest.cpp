@@ -1,0 +1,564 @@
+// The parsers search a page only where a match can lie; here each of them is held against the
+// same steps run with every pattern over the whole text, on many pages built at random from the
+// pieces that decide where a match lies.
+#include "Fixtures.h"
+#include "HtmlText.h"
+#include "RadioPageParser.h"
+#include "StationPages.h"
+#include "TagSearch.h"
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+
+namespace {
+
+const std::string coverHost = "cdn.j-wave.co.jp";
+const ParseResult format = StationPages::formatFailure;
+
+// ---- The steps with the patterns over whole texts, with no work bound ----
+
+struct Found {
+    int32_t start;
+    int32_t end;
+    std::optional<icu::UnicodeString> group;
+};
+
+// Compiled once: case closure makes compiling the class patterns costly.
+const icu::RegexPattern& compiled(const icu::UnicodeString& pattern, uint32_t flags)
+{
+    static std::map<std::pair<std::string, uint32_t>, std::unique_ptr<icu::RegexPattern>> cache;
+    auto& entry = cache[{HtmlText::toUtf8(pattern), flags}];
+    if (!entry) {
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError;
+        entry.reset(icu::RegexPattern::compile(pattern, flags, parseError, status));
+        EXPECT_TRUE(U_SUCCESS(status));
+    }
+    return *entry;
+}
+
+std::optional<Found> wholeSearch(const icu::UnicodeString& pattern, uint32_t flags,
+                                 const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled(pattern, flags).matcher(text, status));
+    if (!matcher->find(status)) {
+        return std::nullopt;
+    }
+    Found found{matcher->start(status), matcher->end(status), std::nullopt};
+    if (matcher->groupCount() >= 1 && matcher->start(1, status) >= 0) {
+        found.group = matcher->group(1, status);
+    }
+    EXPECT_TRUE(U_SUCCESS(status));
+    return found;
+}
+
+std::optional<icu::UnicodeString> capture(const char16_t* pattern, const icu::UnicodeString& text)
+{
+    const auto found = wholeSearch(pattern, HtmlText::extractionFlags, text);
+    return found ? found->group : std::nullopt;
+}
+
+bool matches(const char16_t* pattern, const icu::UnicodeString& text)
+{
+    return wholeSearch(pattern, 0, text).has_value();
+}
+
+icu::UnicodeString removeAll(const char16_t* pattern, const icu::UnicodeString& text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled(pattern, 0).matcher(text, status));
+    return matcher->replaceAll(u"", status);
+}
+
+std::optional<UChar32> referenceValue(const std::string& name)
+{
+    static const std::map<std::string, UChar32> named = {
+        {"amp", 0x26},      {"lt", 0x3C},      {"gt", 0x3E},      {"quot", 0x22},
+        {"apos", 0x27},     {"nbsp", 0x20},    {"rsquo", 0x2019}, {"lsquo", 0x2018},
+        {"rdquo", 0x201D},  {"ldquo", 0x201C}, {"ndash", 0x2013}, {"mdash", 0x2014},
+        {"hellip", 0x2026}, {"eacute", 0xE9},  {"aacute", 0xE1},  {"uuml", 0xFC},
+        {"ouml", 0xF6},     {"auml", 0xE4},    {"egrave", 0xE8},  {"copy", 0xA9},
+        {"reg", 0xAE},
+    };
+    if (name[0] != '#') {
+        const auto found = named.find(name);
+        return found == named.end() ? std::nullopt : std::optional(found->second);
+    }
+    const bool hex = name.size() > 1 && (name[1] == 'x' || name[1] == 'X');
+    const std::string digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 12) {
+        return std::nullopt;
+    }
+    const unsigned long long value = std::stoull(digits, nullptr, hex ? 16 : 10);
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    return static_cast<UChar32>(value);
+}
+
+icu::UnicodeString referencePlainText(const icu::UnicodeString& html)
+{
+    const icu::UnicodeString tagFree = removeAll(u"<[^>]*>", html);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(
+        compiled(u"&(#(?:[xX][0-9A-Fa-f]+|[0-9]+)|[A-Za-z]+);", 0).matcher(tagFree, status));
+    std::vector<std::pair<int32_t, int32_t>> found;
+    while (matcher->find(status)) {
+        found.emplace_back(matcher->start(status), matcher->end(status));
+    }
+    icu::UnicodeString decoded = tagFree;
+    for (auto match = found.rbegin(); match != found.rend(); ++match) {
+        const std::string name = HtmlText::toUtf8(
+            icu::UnicodeString(tagFree, match->first + 1, match->second - match->first - 2));
+        if (const auto value = referenceValue(name)) {
+            decoded.replace(match->first, match->second - match->first, *value);
+        }
+    }
+    icu::UnicodeString collapsed;
+    bool pending = false;
+    HtmlText::CharacterSteps steps(decoded);
+    for (int32_t at = 0; at < decoded.length();) {
+        const int32_t end = steps.next(at);
+        if (u_hasBinaryProperty(decoded.char32At(at), UCHAR_WHITE_SPACE)) {
+            pending = !collapsed.isEmpty();
+        } else {
+            if (pending) {
+                collapsed.append(u' ');
+                pending = false;
+            }
+            collapsed.append(decoded, at, end - at);
+        }
+        at = end;
+    }
+    return collapsed;
+}
+
+ParseResult track(const icu::UnicodeString& title, const icu::UnicodeString& artist,
+                  const icu::UnicodeString& time, std::optional<std::string> cover = std::nullopt)
+{
+    return RadioTrack{HtmlText::toUtf8(title), HtmlText::toUtf8(artist), HtmlText::toUtf8(time),
+                      std::move(cover)};
+}
+
+ParseResult wholeJWave(const std::string& utf8)
+{
+    const icu::UnicodeString page = HtmlText::fromUtf8(utf8);
+    const auto tag = capture(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))", page);
+    if (!tag) {
+        return format;
+    }
+    const int32_t tagStart = page.indexOf(*tag);
+    const icu::UnicodeString rest(page, tagStart + tag->length());
+    const auto next =
+        wholeSearch(uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)", 0, rest);
+    const icu::UnicodeString block = HtmlText::leadingCharacters(
+        icu::UnicodeString(rest, 0, next ? next->start : rest.length()), 24000);
+    const auto songInfo =
+        capture(uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))", block);
+    if (!songInfo) {
+        return format;
+    }
+    const int32_t infoStart = block.indexOf(*songInfo);
+    const icu::UnicodeString head(block, 0, infoStart);
+    const icu::UnicodeString details(block, infoStart + songInfo->length());
+    const auto title = capture(uR"(<h4\b[^>]*>(.*?)</h4\s*>)", details);
+    const auto artist = capture(
+        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)", details);
+    const auto time = capture(
+        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)", details);
+    if (!title || !artist || !time) {
+        return format;
+    }
+    const icu::UnicodeString cleanTitle = referencePlainText(*title);
+    const icu::UnicodeString cleanArtist = referencePlainText(*artist);
+    const icu::UnicodeString cleanTime = referencePlainText(*time);
+    if (!HtmlText::isTrackField(cleanTitle) || !HtmlText::isTrackField(cleanArtist) ||
+        !matches(u"^(?:[01]?[0-9]|2[0-9]):[0-5][0-9]$", cleanTime)) {
+        return format;
+    }
+    icu::UnicodeString figure =
+        uR"(<figure\b[^>]*\bstyle\s*=\s*['"][^'"]*?background-image\s*:\s*url\(\s*(https://cdn\.j-wave\.co\.jp/image/[A-Fa-f0-9]{40})\s*\))";
+    const auto url = capture(figure.getTerminatedBuffer(), removeAll(u"(?s)<!--.*?-->", head));
+    return track(cleanTitle, cleanArtist, cleanTime,
+                 url ? std::optional(HtmlText::toUtf8(*url)) : std::nullopt);
+}
+
+ParseResult wholeTokyoFM(const std::string& utf8)
+{
+    const icu::UnicodeString page = HtmlText::fromUtf8(utf8);
+    const auto line = capture(
+        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+        page);
+    if (!line) {
+        return format;
+    }
+    const auto time = capture(
+        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
+        *line);
+    const auto song = capture(
+        uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
+        *line);
+    if (!time || !song) {
+        return format;
+    }
+    const auto airedAt =
+        capture(uR"(^((?:[01]?[0-9]|2[0-9]):[0-5][0-9])(?:\s*-.*)?$)", referencePlainText(*time));
+    if (!airedAt) {
+        return format;
+    }
+    const icu::UnicodeString cleanSong = referencePlainText(*song);
+    const int32_t slash = cleanSong.indexOf(u'\uFF0F');
+    if (slash < 0) {
+        return format;
+    }
+    const icu::UnicodeString title = HtmlText::trimmed(icu::UnicodeString(cleanSong, 0, slash));
+    const icu::UnicodeString artist = HtmlText::trimmed(icu::UnicodeString(cleanSong, slash + 1));
+    if (!HtmlText::isTrackField(title) || !HtmlText::isTrackField(artist)) {
+        return format;
+    }
+    return track(title, artist, *airedAt);
+}
+
+ParseResult wholeInterFM(const std::string& utf8)
+{
+    const icu::UnicodeString page = HtmlText::fromUtf8(utf8);
+    const auto list = capture(
+        uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
+        page);
+    if (!list) {
+        return format;
+    }
+    const icu::UnicodeString content = removeAll(u"(?s)<!--.*?-->", *list);
+    if (HtmlText::trimmed(content).isEmpty()) {
+        return std::unexpected(RadioSource::Failure::noRecentTracks());
+    }
+    const auto item = capture(
+        uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
+        content);
+    if (!item) {
+        return format;
+    }
+    const auto date = capture(
+        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__date(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
+        *item);
+    const auto time = capture(
+        uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
+        *item);
+    const auto title = capture(
+        uR"(<h3\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__title(?![\w-])[^'"]*['"][^>]*>(.*?)</h3\s*>)",
+        *item);
+    const auto artist = capture(
+        uR"(<h4\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__artist(?![\w-])[^'"]*['"][^>]*>(.*?)</h4\s*>)",
+        *item);
+    if (!date || !time || !title || !artist) {
+        return format;
+    }
+    const icu::UnicodeString cleanTitle = referencePlainText(*title);
+    const icu::UnicodeString cleanArtist = referencePlainText(*artist);
+    const icu::UnicodeString cleanTime = referencePlainText(*time);
+    if (!HtmlText::isTrackField(cleanTitle) || !HtmlText::isTrackField(cleanArtist) ||
+        !matches(uR"(^\d{4}\.(?:0[1-9]|1[0-2])\.(?:0[1-9]|[12]\d|3[01])$)",
+                 referencePlainText(*date)) ||
+        !matches(u"^(?:[01]?[0-9]|2[0-3]):[0-5][0-9]$", cleanTime)) {
+        return format;
+    }
+    return track(cleanTitle, cleanArtist, cleanTime);
+}
+
+// ---- Generated pages ----
+
+// Characters that fold to ASCII letters, so that a search comparing bytes must not miss them.
+const std::vector<std::string> foldingCharacters = {"\u212A", "\u017F", "\uFB06",
+                                                    "\u00DF", "\u0130", "\uFB01"};
+
+std::string randomPage(std::mt19937& random, const std::vector<std::string>& pieces, int count)
+{
+    std::string page;
+    for (int i = 0; i < count; ++i) {
+        page += pieces[random() % pieces.size()];
+    }
+    return page;
+}
+
+const std::vector<std::string> jWavePieces = {
+    "<div id='block_nowplaying'>",
+    "<DIV ID=\"BLOCK_NOWPLAYING\" class='x'>",
+    "<div id='bloc\u212A_nowplaying'>",
+    "Skip to block_nowplaying",
+    "<a href='#block_nowplaying'>",
+    "<a data-x='block_nowplaying' title='a>b'>",
+    "<section id='block_nowplayinx' _nowplaying>",
+    "<div class='block_nowplaying'>",
+    "<div id='block_onair'>",
+    "<div id='bloc\u212A_next'>",
+    "<p id=\"block_x>y\">",
+    "<div id='block_'>",
+    "<a <a ",
+    "<!-- <div id='block_nowplaying'> -->",
+    "<!--",
+    "-->",
+    "'",
+    "\"",
+    ">",
+    "<",
+    " text ",
+    "\u3000曲\n",
+    "<div class='song_info'>",
+    "<div class='box \u017Fong_info'>",
+    "<div class='song_info x>y'>",
+    "<p class='song_infos'>",
+    "<h4>Title &amp; One</h4>",
+    "<H4 class='t'>Other\nTitle</H4 >",
+    "<h4>",
+    "</h4>",
+    "<p class='txt_artist'>An  Artist</p>",
+    "<p class='sub txt_artist'>Second</p>",
+    "<p class='time'>14:38</p>",
+    "<p class='time-now'> 9:05 </p>",
+    "<p class='time'>30:00</p>",
+    "</p>",
+    "<figure style='background-image: url(https://cdn.j-wave.co.jp/image/"
+    "0123456789abcdef0123456789abcdef01234567)'></figure>",
+    "</div>",
+};
+
+const std::vector<std::string> tokyoFMPieces = {
+    "<p class='nowplaying_txt'>",
+    "<P CLASS=\"NOWPLAYING_TXT ON\">",
+    "<p class='x>y nowplaying_txt'>",
+    "<p data-x='nowplaying_txt'>",
+    "<div class='nowplaying_txt'>",
+    "<span class='nowplaying_time'>14:05 - 14:09</span>",
+    "<\u017Fpan class='nowplaying_time'><b>9:05</b></\u017Fpan>",
+    "<span class='nowplaying_time'>",
+    "</span>",
+    "<a class='nowplaying_song' href='#'>Song ／ Artist</a>",
+    "<a class='nowplaying_song'>T&amp;U／V</A>",
+    "<a class='nowplaying_songs'>No／Match</a>",
+    "<a ",
+    "</a>",
+    "</p>",
+    "</P >",
+    "</p\u3000>",
+    "<!-- x -->",
+    "'",
+    "\"",
+    ">",
+    "<",
+    " 曲 ",
+};
+
+const std::vector<std::string> interFMPieces = {
+    "<ul class='music-search__music-list'>",
+    "<UL CLASS=\"x music-search__music-list\">",
+    "<ul class='music-search__music-list--sp'>",
+    "<ul class='a>b music-search__music-list'>",
+    "</ul>",
+    "</UL\n>",
+    "<!--",
+    "-->",
+    "<!-- <li class='music-list__item'> -->",
+    "<li class='music-list__item'>",
+    "<li class='music-list__item--new'>",
+    "<li class='js-music-list__item'>",
+    "</li>",
+    "<span class='music-list__date'>2026.12.22</span>",
+    "<span class='music-list__date'>２０２６.０１.３１</span>",
+    "<span class='music-list__time'>9:58</span>",
+    "<span class='music-list__time'>24:00</span>",
+    "<\u017Fpan class='music-list__time'>23:59</\u017Fpan>",
+    "<h3 class='music-list__title'>First &#x2606; Song</h3>",
+    "<h4 class='music-list__artist'>Nora\u00A0Vale</h4>",
+    "<h4 class='music-list__artist'>",
+    "</h4>",
+    "'",
+    "\"",
+    ">",
+    "<",
+    "\n  ",
+};
+
+// The page's elements in their order, each slot one of its variants (near misses among them),
+// with a few random pieces between any two.
+struct PageShape {
+    std::vector<std::string> noise;
+    std::vector<std::vector<std::string>> slots;
+};
+
+std::string shapedPage(std::mt19937& random, const PageShape& shape)
+{
+    std::string page;
+    for (const auto& slot : shape.slots) {
+        page += randomPage(random, shape.noise, static_cast<int>(random() % 4 / 2));
+        // The first variant is the one that parses, and is taken half the time.
+        page += slot[random() % 2 == 0 ? 0 : random() % slot.size()];
+    }
+    return page + randomPage(random, shape.noise, static_cast<int>(random() % 3));
+}
+
+const PageShape jWaveShape{
+    jWavePieces,
+    {
+        {"<div id='block_nowplaying'>", "<div id='bloc\u212A_nowplaying' data='x>y'>",
+         "<A HREF='#' ID=\"Block_NowPlaying\">", "Skip to block_nowplaying"},
+        {"<figure style='background-image: url(https://cdn.j-wave.co.jp/image/"
+         "0123456789abcdef0123456789abcdef01234567)'></figure>",
+         "", "<!-- <div id='block_x'> -->"},
+        {"<div class='song_info'>", "<div class='box SONG_INFO'>", "<p class='song_infos'>"},
+        {"<h4>Title &amp; One</h4>", "<H4 class='t'>Other\nTitle</H4 >", "<h4></h4>"},
+        {"<p class='txt_artist'>An  Artist</p>", "<p class='x txt_artist'>Two</P>", ""},
+        {"<p class='time'>14:38</p>", "<p class='time-now'> 9:05 </p>", "<p class='time'>30:00"},
+        {"<div id='block_onair'>", "", "<div id=\"bloc\u212A_next\">"},
+    },
+};
+
+const PageShape tokyoFMShape{
+    tokyoFMPieces,
+    {
+        {"<p class='nowplaying_txt'>", "<P CLASS=\"NOWPLAYING_TXT ON\">",
+         "<p class='x>y nowplaying_txt'>", "<p data-x='nowplaying_txt'>"},
+        {"<span class='nowplaying_time'>14:05 - 14:09</span>",
+         "<\u017Fpan class='nowplaying_time'><b>9:05</b></\u017Fpan>",
+         "<span class='nowplaying_time'>25:61</span>"},
+        {"<a class='nowplaying_song' href='#'>Song ／ Artist</a>",
+         "<a class='nowplaying_song'>T&amp;U／V</A>", "<a class='nowplaying_song'>No slash</a>"},
+        {"</p>", "</P >", "</p\u3000>", ""},
+    },
+};
+
+const PageShape interFMShape{
+    interFMPieces,
+    {
+        {"<ul class='music-search__music-list'>", "<UL CLASS=\"x music-search__music-list\">",
+         "<ul class='a>b music-search__music-list'>", "<ul class='music-search__music-list--sp'>"},
+        {"<li class='music-list__item'>", "<li class='x music-list__item music-list__item--new'>",
+         "<li class='js-music-list__item'>", "<!-- x -->"},
+        {"<span class='music-list__date'>2026.12.22</span>",
+         "<span class='music-list__date'>２０２６.０１.３１</span>",
+         "<span class='music-list__date'>2026.13.01</span>"},
+        {"<span class='music-list__time'>9:58</span>",
+         "<\u017Fpan class='music-list__time'>23:59</\u017Fpan>",
+         "<span class='music-list__time'>24:00</span>"},
+        {"<h3 class='music-list__title'>First &#x2606; Song</h3>",
+         "<h3 class='music-list__title'>"},
+        {"<h4 class='music-list__artist'>Nora\u00A0Vale</h4>", ""},
+        {"</li>", ""},
+        {"</ul>", "</UL\n>", ""},
+    },
+};
+
+void expectSameAsWholeText(const PageShape& shape, ParseResult (*parse)(const std::string&),
+                           ParseResult (*whole)(const std::string&))
+{
+    int differences = 0;
+    int tracks = 0;
+    for (unsigned seed = 0; seed < 4000 && differences < 5; ++seed) {
+        std::mt19937 random(seed);
+        std::string page =
+            seed % 2 == 0 ? shapedPage(random, shape)
+                          : randomPage(random, shape.noise, 4 + static_cast<int>(random() % 24));
+        if (seed % 7 == 0) {
+            page.insert(random() % (page.size() + 1),
+                        foldingCharacters[random() % foldingCharacters.size()]);
+        }
+        const ParseResult expected = whole(page);
+        const ParseResult actual = parse(page);
+        tracks += expected.has_value() ? 1 : 0;
+        if (actual != expected) {
+            ++differences;
+            ADD_FAILURE() << "seed " << seed << ": " << page
+                          << "\n  whole text: " << testing::PrintToString(expected)
+                          << "\n  parser: " << testing::PrintToString(actual);
+        }
+    }
+    // The pieces must make both outcomes common, or the comparison proves little.
+    EXPECT_GT(tracks, 100);
+    EXPECT_LT(tracks, 3800);
+}
+
+} // namespace
+
+TEST(DifferentialParse, JWaveParserAgreesWithThePatternsOverTheWholePage)
+{
+    expectSameAsWholeText(
+        jWaveShape, [](const std::string& page) { return parseJWave(page, coverHost); },
+        wholeJWave);
+}
+
+TEST(DifferentialParse, TokyoFMParserAgreesWithThePatternsOverTheWholePage)
+{
+    expectSameAsWholeText(
+        tokyoFMShape, [](const std::string& page) { return parseTokyoFM(page); }, wholeTokyoFM);
+}
+
+TEST(DifferentialParse, InterFMParserAgreesWithThePatternsOverTheWholePage)
+{
+    expectSameAsWholeText(
+        interFMShape, [](const std::string& page) { return parseInterFM(page); }, wholeInterFM);
+}
+
+TEST(DifferentialParse, FixturesParseAsWithThePatternsOverTheWholePage)
+{
+    EXPECT_EQ(parseJWave(readFixture("jWave-page.html"), coverHost),
+              wholeJWave(readFixture("jWave-page.html")));
+    EXPECT_EQ(parseTokyoFM(readFixture("tokyoFM-page.html")),
+              wholeTokyoFM(readFixture("tokyoFM-page.html")));
+    for (const char* fixture : {"interFM-page.html", "interFM-empty.html"}) {
+        EXPECT_EQ(parseInterFM(readFixture(fixture)), wholeInterFM(readFixture(fixture)));
+    }
+}
+
+TEST(DifferentialParse, TextRewritesAgreeWithTheirPatterns)
+{
+    const std::vector<std::string> pieces = {
+        "<",    ">", "<b>",   "<!--",  "-->",    "--",     "<!-->", "&",   ";",       "#",
+        "x",    "X", "&amp;", "&#65;", "&#x4a;", "&#X;",   "&#;",   "&lt", "&nbsp;",  "&#xD800;",
+        "&#0;", "a", "9",     "F",     " ",      "\u3000", "\n",    "曲",  "e\u0301", "\r\n",
+    };
+    for (unsigned seed = 0; seed < 1500; ++seed) {
+        std::mt19937 random(seed);
+        const icu::UnicodeString text =
+            HtmlText::fromUtf8(randomPage(random, pieces, 1 + static_cast<int>(random() % 16)));
+        SCOPED_TRACE(HtmlText::toUtf8(text));
+        EXPECT_EQ(HtmlText::removingComments(text), removeAll(u"(?s)<!--.*?-->", text));
+        EXPECT_EQ(HtmlText::plainText(text), referencePlainText(text));
+        EXPECT_EQ(TagSearch::withoutComments(HtmlText::toUtf8(text)),
+                  HtmlText::toUtf8(removeAll(u"(?s)<!--.*?-->", text)));
+    }
+}
+
+// The byte searches compare letters as ASCII does, which holds only because no character but
+// the two that TagSearch knows folds to a lone ASCII letter, and every other character whose
+// folding is all ASCII folds to a pair that no token holds.
+TEST(DifferentialParse, OnlyKnownCharactersFoldToAsciiLetters)
+{
+    std::vector<std::string> foldingToAscii;
+    for (UChar32 c = 0x80; c <= 0x10FFFF; ++c) {
+        if (!u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED)) {
+            continue;
+        }
+        icu::UnicodeString folded(c);
+        folded.foldCase();
+        std::string ascii;
+        for (int32_t i = 0; i < folded.length(); ++i) {
+            if (folded.charAt(i) >= 0x80) {
+                ascii.clear();
+                break;
+            }
+            ascii += static_cast<char>(folded.charAt(i));
+        }
+        if (!ascii.empty()) {
+            foldingToAscii.push_back(ascii);
+        }
+    }
+    EXPECT_EQ(foldingToAscii, (std::vector<std::string>{"ss", "s", "ss", "k", "ff", "fi", "fl",
+                                                        "ffi", "ffl", "st", "st"}));
+}
