@@ -76,8 +76,8 @@ TEST(JWaveParser, ReadsTheSongAfterTheSongInfoTagOfTheNowPlayingBlock)
              songInfo("Song") + "</div></section>",
          track("Song", "Artist", "14:38")},
         {"the id's value in text right before the tag",
-         "<a href='#main'>Skip to block_nowplaying</a><div id='block_nowplaying'>" +
-             songInfo("Song") + "</div>",
+         "<a href='#main'>Skip to block_nowplaying<div id='block_nowplaying'>" + songInfo("Song") +
+             "</div>",
          track("Song", "Artist", "14:38")},
         {"100 tags naming _nowplaying before the block",
          times("<span data-role='x_nowplaying'>.</span>", 100) + "<div id='block_nowplaying'>" +

@@ -94,14 +94,24 @@ inline std::string repeated(std::string_view before, std::string_view unit, std:
     return page;
 }
 
-// A long run of tags that name the block's id but are not its opening tag, then the block: each
-// must be tried, and the block's tag must not be searched for again over all that went before.
+inline const std::string jWaveFields =
+    "<div class='song_info'><h4>T</h4><p class='txt_artist'>A</p>"
+    "<p class='time'>9:05</p></div></div>";
+
+// Tags that begin like the block's long opening tag but are not it, then the block, about
+// `size` bytes in all: the block's tag must not be searched for again over what went before it.
 inline std::string nearMissTags(std::size_t size)
 {
+    const std::string opener = times("<a", static_cast<int>(size / 6));
+    return times(opener + ">", 2) + opener + " id='block_nowplaying'>" + jWaveFields;
+}
+
+// A long run of tags that name the block's id but are not its opening tag, then the block:
+// each must be tried, and all these ordinary tries must fit in the work bound.
+inline std::string nearMissIds(std::size_t size)
+{
     return repeated("", "<div class='x' id='block_nowplaying-x'>",
-                    "<div id='block_nowplaying'><div class='song_info'><h4>T</h4>"
-                    "<p class='txt_artist'>A</p><p class='time'>9:05</p></div></div>",
-                    size);
+                    "<div id='block_nowplaying'>" + jWaveFields, size);
 }
 
 // Pages on which a pattern has to try a quadratic number of ways before it gives up: an opening
@@ -135,6 +145,12 @@ inline std::vector<RunawayPage> runawayPages(RadioStation station)
             {"near-miss tags ahead of the block, 800 KB", nearMissTags(800'000),
              track("T", "A", "9:05")},
             {"near-miss tags ahead of the block, 1.6 MB", nearMissTags(1'600'000),
+             track("T", "A", "9:05")},
+            {"near-miss tags ahead of the block, 3.2 MB", nearMissTags(3'200'000),
+             track("T", "A", "9:05")},
+            {"near-miss ids ahead of the block, 400 KB", nearMissIds(400'000),
+             track("T", "A", "9:05")},
+            {"near-miss ids ahead of the block, 1.6 MB", nearMissIds(1'600'000),
              track("T", "A", "9:05")},
             {"many stretches that each hold a costly tag",
              times(times("<a ", 1500) + "id='block_nowplayinx' _nowplaying>", 200)},
