@@ -25,14 +25,15 @@ namespace HtmlText {
 namespace {
 
 // ICU counts match work in units of 10,000 engine steps; here a unit takes 0.1 to 1.5 ms,
-// depending on the pattern. Linear work costs the engine at most a few steps per code unit it
-// reads, so a bound of one unit per 2,500 code units searched lets any page up to the page cap
-// finish, while a pattern that runs away over a long text (every one of its starts reads the
-// rest of the text) gives up after a small multiple of one pass. A floor of 100 units keeps short
-// texts from giving up on ordinary work. The bound covers one whole operation (all the matches
-// of a replacement), since ICU only restarts its count when the matcher is reset.
+// depending on the pattern. Linear work costs the engine well under one counted step per code
+// unit it reads (a page of nothing but tags that each must be tried needs about one), so a
+// bound of one unit per 5,000 code units searched lets any page up to the page cap finish,
+// while a pattern that runs away over a long text (every one of its starts reads the rest of the
+// text) gives up after a small multiple of one pass. A floor of 100 units keeps short texts from
+// giving up on ordinary work. The bound covers one whole operation (all the matches of a
+// replacement), since ICU only restarts its count when the matcher is reset.
 constexpr int32_t baseWorkUnits = 100;
-constexpr std::size_t codeUnitsPerWorkUnit = 2'500;
+constexpr std::size_t codeUnitsPerWorkUnit = 5'000;
 constexpr int64_t stepsPerWorkUnit = 10'000;
 
 struct NamedReference {

@@ -12,26 +12,34 @@ struct RawItem {
 };
 
 // Every class token of the page's list holds "__", and every closing tag starts with "</".
-constexpr TagSearch::Token classToken{"", '_', "_"};
+constexpr TagSearch::Token listToken{"", '_', "_music-li"};
+constexpr TagSearch::Token itemToken{"", '_', "_item"};
+constexpr TagSearch::Token dateToken{"", '_', "_date"};
+constexpr TagSearch::Token timeToken{"", '_', "_time"};
+constexpr TagSearch::Token titleToken{"", '_', "_title"};
+constexpr TagSearch::Token artistToken{"", '_', "_arti"};
+static_assert(TagSearch::comparesAsAscii(listToken) && TagSearch::comparesAsAscii(itemToken) &&
+              TagSearch::comparesAsAscii(dateToken) && TagSearch::comparesAsAscii(timeToken) &&
+              TagSearch::comparesAsAscii(titleToken) && TagSearch::comparesAsAscii(artistToken));
 
 const TagSearch::ElementPattern listPattern = TagSearch::element(
     uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
-    classToken, {"", '<', "/ul"});
+    listToken, {"", '<', "/ul"});
 const TagSearch::ElementPattern itemPattern = TagSearch::element(
     uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
-    classToken, {"", '<', "/li"});
+    itemToken, {"", '<', "/li"});
 const TagSearch::ElementPattern datePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__date(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    classToken, {"", '<', "/span"});
+    dateToken, {"", '<', "/span"});
 const TagSearch::ElementPattern timePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    classToken, {"", '<', "/span"});
+    timeToken, {"", '<', "/span"});
 const TagSearch::ElementPattern titlePattern = TagSearch::element(
     uR"(<h3\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__title(?![\w-])[^'"]*['"][^>]*>(.*?)</h3\s*>)",
-    classToken, {"", '<', "/h3"});
+    titleToken, {"", '<', "/h3"});
 const TagSearch::ElementPattern artistPattern = TagSearch::element(
     uR"(<h4\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__artist(?![\w-])[^'"]*['"][^>]*>(.*?)</h4\s*>)",
-    classToken, {"", '<', "/h4"});
+    artistToken, {"", '<', "/h4"});
 
 std::optional<icu::UnicodeString> field(const TagSearch::ElementPattern& pattern,
                                         std::string_view item)

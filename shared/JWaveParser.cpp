@@ -10,26 +10,52 @@ namespace {
 constexpr int32_t maxBlockLength = 24000;
 
 struct BlockParts {
-    icu::UnicodeString head;
-    icu::UnicodeString details;
+    std::string_view head;
+    std::string_view details;
 };
 
 // Both searches run over the page from its start; the next block's id is looked for only after
 // the opening tag's own match, which is where the tag's text first occurs in the page.
+constexpr TagSearch::Token blockStartToken{"", '_', "nowplaying"};
+constexpr TagSearch::Token blockEndToken{"block", '_', ""};
+constexpr TagSearch::Token songInfoToken{"", '_', "info"};
+constexpr TagSearch::Token artistToken{"txt", '_', ""};
+constexpr TagSearch::Token timeToken{"", 't', "ime"};
+static_assert(TagSearch::comparesAsAscii(blockStartToken) &&
+              TagSearch::comparesAsAscii(blockEndToken) &&
+              TagSearch::comparesAsAscii(songInfoToken) &&
+              TagSearch::comparesAsAscii(artistToken) && TagSearch::comparesAsAscii(timeToken));
+
 const TagSearch::TagPattern blockStart{
     uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
     HtmlText::extractionFlags,
-    {"", '_', "nowplaying"},
+    blockStartToken,
     TagSearch::Shape::quotedToken,
 };
 const TagSearch::TagPattern blockEnd{
     uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
     HtmlText::plainFlags,
-    {"block", '_', ""},
+    blockEndToken,
     TagSearch::Shape::quotedToken,
 };
+// Its match is where the tag's text first occurs in the block, as with the block's start.
+const TagSearch::TagPattern songInfo{
+    uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))",
+    HtmlText::extractionFlags,
+    songInfoToken,
+    TagSearch::Shape::quotedToken,
+};
+const TagSearch::ElementPattern titlePattern =
+    TagSearch::element(uR"(<h4\b[^>]*>(.*?)</h4\s*>)", {"", '<', "h4"}, {"", '<', "/h4"},
+                       TagSearch::Shape::leadingToken);
+const TagSearch::ElementPattern artistPattern = TagSearch::element(
+    uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)", artistToken,
+    {"", '<', "/p"});
+const TagSearch::ElementPattern timePattern =
+    TagSearch::element(uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+                       timeToken, {"", '<', "/p"});
 
-std::optional<icu::UnicodeString> nowPlayingBlock(std::string_view page)
+std::optional<std::string_view> nowPlayingBlock(std::string_view page)
 {
     const TagSearch::Result start = TagSearch::firstMatch(blockStart, page);
     if (!start || !*start || !(*start)->group) {
@@ -42,27 +68,27 @@ std::optional<icu::UnicodeString> nowPlayingBlock(std::string_view page)
         return std::nullopt;
     }
     const std::size_t blockEndAt = *nextBlock ? (*nextBlock)->whole.start : page.size();
-    // A character is at least one byte, so a block this short needs no cut.
-    const icu::UnicodeString block = TagSearch::utf16(page, {restStart, blockEndAt});
-    if (blockEndAt - restStart <= static_cast<std::size_t>(maxBlockLength)) {
-        return block;
-    }
-    return HtmlText::leadingCharacters(block, maxBlockLength);
+    const std::string_view block = page.substr(restStart, blockEndAt - restStart);
+    return block.substr(0, TagSearch::leadingCharactersLength(block, maxBlockLength));
 }
 
-std::optional<BlockParts> splitAtSongInfo(const icu::UnicodeString& block)
+std::optional<BlockParts> splitAtSongInfo(std::string_view block)
 {
-    const std::optional<icu::UnicodeString> songInfoTag = HtmlText::firstCapture(
-        uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))", block);
-    if (!songInfoTag) {
+    const TagSearch::Result tag = TagSearch::firstMatch(songInfo, block);
+    if (!tag || !*tag || !(*tag)->group) {
         return std::nullopt;
     }
-    const std::optional<HtmlText::Range> tagRange = HtmlText::firstOccurrence(*songInfoTag, block);
-    if (!tagRange) {
+    return BlockParts{block.substr(0, (*tag)->group->start), block.substr((*tag)->group->end)};
+}
+
+std::optional<icu::UnicodeString> field(const TagSearch::ElementPattern& pattern,
+                                        std::string_view details)
+{
+    const auto range = TagSearch::firstElement(pattern, details);
+    if (!range || !*range) {
         return std::nullopt;
     }
-    return BlockParts{icu::UnicodeString(block, 0, tagRange->start),
-                      icu::UnicodeString(block, tagRange->end)};
+    return TagSearch::utf16(details, **range);
 }
 
 // Every character of the host stands for itself: a "[" or a "*" in it is no pattern syntax. A
@@ -82,15 +108,31 @@ icu::UnicodeString figurePattern(std::string_view coverImageHost)
            host + uR"(/image/[A-Fa-f0-9]{40})\s*\))";
 }
 
-// A missing, refused or unreadable cover is a track without one.
-std::optional<std::string> coverURL(const icu::UnicodeString& head, std::string_view coverImageHost)
+// Whether "url(" occurs in any case: every figure match holds it, and no character but ASCII
+// letters folds to "u", "r" or "l".
+bool mentionsURL(std::string_view text)
 {
-    const std::optional<icu::UnicodeString> uncommented = HtmlText::removingComments(head);
-    if (!uncommented) {
+    for (std::size_t paren = text.find('('); paren != std::string_view::npos;
+         paren = text.find('(', paren + 1)) {
+        if (paren >= 3) {
+            const auto lower = [&](std::size_t at) { return static_cast<char>(text[at] | 0x20); };
+            if (lower(paren - 3) == 'u' && lower(paren - 2) == 'r' && lower(paren - 1) == 'l') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A missing, refused or unreadable cover is a track without one.
+std::optional<std::string> coverURL(std::string_view head, std::string_view coverImageHost)
+{
+    const std::string uncommented = TagSearch::withoutComments(head);
+    if (!mentionsURL(uncommented)) {
         return std::nullopt;
     }
     const std::optional<icu::UnicodeString> captured =
-        HtmlText::firstCapture(figurePattern(coverImageHost), *uncommented);
+        HtmlText::firstCapture(figurePattern(coverImageHost), HtmlText::fromUtf8(uncommented));
     if (!captured) {
         return std::nullopt;
     }
@@ -105,7 +147,7 @@ std::optional<std::string> coverURL(const icu::UnicodeString& head, std::string_
 
 ParseResult parseJWave(std::string_view page, std::string_view coverImageHost)
 {
-    const std::optional<icu::UnicodeString> block = nowPlayingBlock(page);
+    const std::optional<std::string_view> block = nowPlayingBlock(page);
     if (!block) {
         return std::unexpected(RadioSource::Failure::format());
     }
@@ -114,14 +156,9 @@ ParseResult parseJWave(std::string_view page, std::string_view coverImageHost)
         return std::unexpected(RadioSource::Failure::format());
     }
 
-    const std::optional<icu::UnicodeString> rawTitle =
-        HtmlText::firstCapture(uR"(<h4\b[^>]*>(.*?)</h4\s*>)", parts->details);
-    const std::optional<icu::UnicodeString> rawArtist = HtmlText::firstCapture(
-        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-        parts->details);
-    const std::optional<icu::UnicodeString> rawTime = HtmlText::firstCapture(
-        uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-        parts->details);
+    const std::optional<icu::UnicodeString> rawTitle = field(titlePattern, parts->details);
+    const std::optional<icu::UnicodeString> rawArtist = field(artistPattern, parts->details);
+    const std::optional<icu::UnicodeString> rawTime = field(timePattern, parts->details);
     if (!rawTitle || !rawArtist || !rawTime) {
         return std::unexpected(RadioSource::Failure::format());
     }

@@ -5,7 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 namespace TagSearch {
@@ -142,7 +146,7 @@ public:
     std::optional<Window> next()
     {
         while (!m_done) {
-            const std::size_t key = findByte(m_text, m_pattern.token.key, m_nextKey);
+            const std::size_t key = nextKey();
             if (key == npos) {
                 m_done = true;
                 break;
@@ -162,6 +166,28 @@ public:
     }
 
 private:
+    // The next key at or after m_nextKey; a letter key in either case.
+    std::size_t nextKey()
+    {
+        const char key = m_pattern.token.key;
+        if (!isAsciiLetter(key)) {
+            return findByte(m_text, key, m_nextKey);
+        }
+        for (int variant = 0; variant < 2; ++variant) {
+            std::size_t& found = m_keyAt[variant];
+            if (found == npos || (found != m_notFound && found < m_nextKey)) {
+                const char wanted =
+                    variant == 0 ? asciiLower(key) : static_cast<char>(asciiLower(key) - 32);
+                found = findByte(m_text, wanted, m_nextKey);
+                if (found == npos) {
+                    found = m_notFound;
+                }
+            }
+        }
+        const std::size_t first = std::min(m_keyAt[0], m_keyAt[1]);
+        return first == m_notFound ? npos : first;
+    }
+
     // "<" … quote, a quote-free run holding the key, quote … ">": the match starts after the
     // last ">" before the opening quote and ends at the first ">" after the closing one.
     std::optional<Window> quotedWindow(std::size_t key)
@@ -229,10 +255,13 @@ private:
         return Window{start, m_end};
     }
 
+    static constexpr std::size_t m_notFound = npos - 1;
+
     const TagPattern& m_pattern;
     std::string_view m_text;
     std::size_t m_from;
     std::size_t m_nextKey;
+    std::size_t m_keyAt[2] = {npos, npos};
     bool m_done = false;
     // Quotes before m_quoteFloor have been looked at; m_openQuote is the last of them.
     std::size_t m_quoteFloor = 0;
@@ -254,17 +283,42 @@ public:
     void append(Window window)
     {
         if (!m_pieces.empty()) {
-            m_utf16.append(u'\'');
+            m_units.push_back(u'\'');
         }
-        m_pieces.push_back({window.start, window.end, m_utf16.length()});
+        m_pieces.push_back({window.start, window.end, static_cast<int32_t>(m_units.size())});
         const std::string_view bytes = m_text.substr(window.start, window.end - window.start);
-        m_utf16.append(icu::UnicodeString::fromUTF8(
-            icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size()))));
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+            ++ascii;
+        }
+        m_units.append(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ascii));
+        if (ascii < bytes.size()) {
+            const std::string_view rest = bytes.substr(ascii);
+            const std::size_t offset = m_units.size();
+            m_units.resize(offset + rest.size());
+            int32_t length = 0;
+            UErrorCode status = U_ZERO_ERROR;
+            u_strFromUTF8WithSub(m_units.data() + offset, static_cast<int32_t>(rest.size()),
+                                 &length, rest.data(), static_cast<int32_t>(rest.size()), 0xFFFD,
+                                 nullptr, &status);
+            m_units.resize(offset + static_cast<std::size_t>(U_SUCCESS(status) ? length : 0));
+        }
     }
 
     bool empty() const { return m_pieces.empty(); }
 
-    const icu::UnicodeString& utf16() const { return m_utf16; }
+    std::size_t length() const { return m_units.size(); }
+
+    // The text read in place; valid while this haystack lives unchanged.
+    icu::UnicodeString utf16() const
+    {
+        if (m_units.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+            icu::UnicodeString bogus;
+            bogus.setToBogus();
+            return bogus;
+        }
+        return icu::UnicodeString(false, m_units.data(), static_cast<int32_t>(m_units.size()));
+    }
 
     // The byte offset in the text of a UTF-16 position that lies within a stretch.
     std::size_t byteOffset(int32_t position) const
@@ -291,7 +345,7 @@ private:
     };
 
     std::string_view m_text;
-    icu::UnicodeString m_utf16;
+    std::u16string m_units;
     std::vector<Piece> m_pieces;
 };
 
@@ -323,7 +377,7 @@ Result search(const HtmlText::CompiledPattern& compiled, const Haystack& haystac
     matcher->setMatchCallback(&recordUnits, &usedUnits, status);
     const bool found = U_SUCCESS(status) && matcher->find(status);
     // The engine counts whole units only; the length searched stands in for the rest.
-    stepsLeft -= int64_t{usedUnits} * stepsPerWorkUnit + haystack.utf16().length();
+    stepsLeft -= int64_t{usedUnits} * stepsPerWorkUnit + static_cast<int64_t>(haystack.length());
     if (U_FAILURE(status)) {
         return std::unexpected(HtmlText::SearchBrokeOff{});
     }
@@ -355,10 +409,12 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
     if (!compiled.pattern) {
         return std::unexpected(HtmlText::SearchBrokeOff{});
     }
-    int64_t stepsLeft = int64_t{HtmlText::workUnits(text.size() - from)} * stepsPerWorkUnit;
+    // The bound grows with what the engine is given to read, and all batches draw on it.
+    int64_t stepsLeft = int64_t{HtmlText::workUnits(0)} * stepsPerWorkUnit;
 
-    // Overlapping windows are joined: a match may run from one into the next. The first
-    // stretch is tried alone, since it mostly holds the match; all others together after it.
+    // Overlapping windows are joined: a match may run from one into the next. Stretches are
+    // tried in batches that double in number, so that a match in the first few costs little and
+    // a page of many still takes few tries.
     Windows windows(pattern, text, from);
     std::optional<Window> pending = windows.next();
     const auto nextStretch = [&]() -> std::optional<Window> {
@@ -373,19 +429,25 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
         return stretch;
     };
 
-    Haystack first(text);
-    if (const auto stretch = nextStretch()) {
-        first.append(*stretch);
+    for (std::size_t batch = 1; pending; batch *= 2) {
+        Haystack haystack(text);
+        for (std::size_t taken = 0; taken < batch; ++taken) {
+            const auto stretch = nextStretch();
+            if (!stretch) {
+                break;
+            }
+            haystack.append(*stretch);
+        }
+        stepsLeft +=
+            (int64_t{HtmlText::workUnits(haystack.length())} - int64_t{HtmlText::workUnits(0)}) *
+                stepsPerWorkUnit +
+            static_cast<int64_t>(haystack.length());
+        Result found = search(compiled, haystack, stepsLeft);
+        if (!found || *found) {
+            return found;
+        }
     }
-    Result found = search(compiled, first, stepsLeft);
-    if (!found || *found) {
-        return found;
-    }
-    Haystack rest(text);
-    while (const auto stretch = nextStretch()) {
-        rest.append(*stretch);
-    }
-    return search(compiled, rest, stepsLeft);
+    return std::nullopt;
 }
 
 std::expected<std::optional<ByteRange>, HtmlText::SearchBrokeOff>
@@ -495,6 +557,43 @@ icu::UnicodeString utf16(std::string_view text, ByteRange range)
     const std::string_view bytes = text.substr(range.start, range.end - range.start);
     return icu::UnicodeString::fromUTF8(
         icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+std::size_t leadingCharactersLength(std::string_view text, std::size_t count)
+{
+    // A character is at least one byte, so a text this short has no more characters.
+    if (text.size() <= count) {
+        return text.size();
+    }
+    std::unique_ptr<icu::BreakIterator> clusters;
+    UText utext = UTEXT_INITIALIZER;
+    std::size_t at = 0;
+    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
+        // Between two ASCII bytes there is a boundary except inside CR LF.
+        const auto unit = static_cast<unsigned char>(text[at]);
+        if (unit < 0x80 &&
+            (at + 1 == text.size() || static_cast<unsigned char>(text[at + 1]) < 0x80)) {
+            at += unit == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        if (!clusters) {
+            UErrorCode status = U_ZERO_ERROR;
+            clusters.reset(
+                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            utext_openUTF8(&utext, text.data(), static_cast<int64_t>(text.size()), &status);
+            if (U_FAILURE(status) || !clusters) {
+                utext_close(&utext);
+                return text.size();
+            }
+            clusters->setText(&utext, status);
+        }
+        at = static_cast<std::size_t>(clusters->following(static_cast<int32_t>(at)));
+    }
+    if (clusters) {
+        clusters.reset();
+        utext_close(&utext);
+    }
+    return at;
 }
 
 } // namespace TagSearch

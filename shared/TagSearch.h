@@ -36,14 +36,42 @@ enum class Shape {
 };
 
 // A literal piece that every match holds. Letters compare without case, and "k" and "s" also
-// match the two characters that fold to them alone (KELVIN SIGN, LATIN SMALL LETTER LONG S). It
-// must hold exactly one `key`, a byte that is no letter, and no two letters that a single
-// character folds to ("ss", "st", "ff", "fi", "fl").
+// match the two characters that fold to them alone (KELVIN SIGN, LATIN SMALL LETTER LONG S). Its
+// `key` is the byte looked for first: no "k" or "s", since those are found by their bytes. It
+// holds no two letters that a single character folds to ("ss", "st", "ff", "fi", "fl").
 struct Token {
     std::string_view before; // letters and marks ahead of the key
     char key;
     std::string_view after;
 };
+
+constexpr bool comparesAsAscii(const Token& token)
+{
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(token.key) == 'k' || lower(token.key) == 's') {
+        return false;
+    }
+    char whole[64] = {};
+    std::size_t length = 0;
+    for (char c : token.before) {
+        whole[length++] = c;
+    }
+    whole[length++] = token.key;
+    for (char c : token.after) {
+        whole[length++] = c;
+    }
+    {
+        for (std::size_t at = 0; at + 1 < length; ++at) {
+            const char first = lower(whole[at]);
+            const char second = lower(whole[at + 1]);
+            if ((first == 's' && (second == 's' || second == 't')) ||
+                (first == 'f' && (second == 'f' || second == 'i' || second == 'l'))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 struct TagPattern {
     icu::UnicodeString pattern;
@@ -87,5 +115,8 @@ std::string withoutComments(std::string_view text);
 // Nothing but White_Space code points (in well-formed UTF-8).
 bool isBlank(std::string_view text);
 icu::UnicodeString utf16(std::string_view text, ByteRange range);
+// The length in bytes of the first `count` user-perceived characters of the text (all of it when
+// it has fewer).
+std::size_t leadingCharactersLength(std::string_view text, std::size_t count);
 
 } // namespace TagSearch

@@ -49,17 +49,21 @@ std::optional<SongPieces> splitSong(const icu::UnicodeString& song)
 }
 
 // Class values name "nowplaying_…", and every closing tag starts with "</".
-const TagSearch::Token nowPlayingClass{"nowplaying", '_', ""};
+constexpr TagSearch::Token lineToken{"nowplaying", '_', "txt"};
+constexpr TagSearch::Token timeToken{"nowplaying", '_', "time"};
+constexpr TagSearch::Token songToken{"nowplaying", '_', "song"};
+static_assert(TagSearch::comparesAsAscii(lineToken) && TagSearch::comparesAsAscii(timeToken) &&
+              TagSearch::comparesAsAscii(songToken));
 
 const TagSearch::ElementPattern linePattern = TagSearch::element(
     uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-    nowPlayingClass, {"", '<', "/p"});
+    lineToken, {"", '<', "/p"});
 const TagSearch::ElementPattern timePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    nowPlayingClass, {"", '<', "/span"});
+    timeToken, {"", '<', "/span"});
 const TagSearch::ElementPattern songPattern = TagSearch::element(
     uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
-    nowPlayingClass, {"", '<', "/a"});
+    songToken, {"", '<', "/a"});
 
 } // namespace
 
