@@ -4,7 +4,6 @@
 #include "CardBackground.h"
 #include "RadioCardImage.h"
 #include "RadioCardWidget.h"
-#include "WidgetFrame.h"
 #include "WidgetURL.h"
 
 #include <QPainter>
@@ -39,8 +38,8 @@ WidgetCard::WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* pa
 void WidgetCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The host's widget shape: its corners stay clear.
-    paintCardBackground(painter, QRectF(rect()), WidgetFrame::cornerRadius);
+    // Square: the host cuts every widget to its own rounded shape.
+    paintCardBackground(painter, QRectF(rect()));
 }
 
 WidgetContent widgetCardContent(const RadioEntry& entry, WidgetFamily family)

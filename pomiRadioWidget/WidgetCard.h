@@ -23,7 +23,8 @@ struct WidgetCardModel {
 WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family);
 
 // The widget's view of one entry: the reading card, padded, on the card gradient that fills the
-// container edge to edge, always in the dark scheme whatever the desktop's.
+// container edge to edge (the host rounds the corners), always in the dark scheme whatever the
+// desktop's.
 class WidgetCard final : public QWidget {
 public:
     WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* parent = nullptr);

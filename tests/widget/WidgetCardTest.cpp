@@ -177,6 +177,7 @@ QImage drawn(const RadioEntry& entry, WidgetFamily family)
 
 TEST(WidgetCardTest, DrawsEdgeToEdgeOnTheGradientWhateverTheDesktopScheme)
 {
+    DemoWidget widget;
     const RadioEntry entry = entryFor(RadioStation::tokyoFM);
     const QColor start = QColor::fromRgbF(0.055f, 0.115f, 0.18f);
     const QColor end = QColor::fromRgbF(0.095f, 0.2f, 0.28f);
@@ -185,11 +186,14 @@ TEST(WidgetCardTest, DrawsEdgeToEdgeOnTheGradientWhateverTheDesktopScheme)
         const QImage image = drawn(entry, family);
         const QSize size = widgetSize(family) * 2;
         ASSERT_EQ(image.size(), size);
-        // The host's rounded shape: clear corners, the gradient's ends near them.
-        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(image.pixel(size.width() - 1, size.height() - 1)), 0);
-        EXPECT_LE(distance(image.pixelColor(16, 16), start), 4);
-        EXPECT_LE(distance(image.pixelColor(size.width() - 17, size.height() - 17), end), 4);
+        // The gradient reaches every corner; the host rounds them.
+        EXPECT_LE(distance(image.pixelColor(0, 0), start), 3);
+        EXPECT_LE(distance(image.pixelColor(size.width() - 1, size.height() - 1), end), 3);
+        EXPECT_EQ(qAlpha(image.pixel(size.width() - 1, 0)), 255);
+        const QImage hosted = renderWidget(widget.declaration, WidgetEntry(entry), family, 2);
+        EXPECT_EQ(qAlpha(hosted.pixel(0, 0)), 0);
+        EXPECT_EQ(hosted.pixelColor(size.width() / 2, size.height() - 1),
+                  image.pixelColor(size.width() / 2, size.height() - 1));
         // Inside the padding the card draws its white title.
         int white = 0;
         for (int y = 0; y < size.height(); ++y) {
