@@ -1,22 +1,26 @@
 #include "CardFonts.h"
+#include "CardText.h"
 #include "MusicNoteSymbol.h"
 #include "RadioCard.h"
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QTextLayout>
 
 namespace {
 
 using CardFonts::Design;
 using CardFonts::lineAscent;
 using CardFonts::lineHeight;
+using CardText::drawText;
+using CardText::elided;
+using CardText::fittedTitle;
+using CardText::measured;
+using CardText::Text;
+using CardText::TitleBlock;
 
 constexpr double headerSpacing = 6;
 constexpr double headerMinimumGap = 5;
@@ -31,123 +35,10 @@ constexpr double footerSpacing = 4;
 constexpr double footerMinimumGap = 2;
 constexpr double upperMinimumGap = 2;
 constexpr double lowerMinimumGap = 1;
-constexpr std::size_t titleMaximumLines = 2;
-constexpr double titleMinimumScale = 0.76;
 // The secondary style: the foreground at one reduced opacity.
 constexpr double secondaryOpacity = 0.6;
 // The cover placeholder: white at 9 %.
 constexpr int placeholderAlpha = 23;
-
-struct Text {
-    QString text;
-    QFont font;
-    double size = 0;
-    double width = 0;
-};
-
-Text measured(const QString& text, const QFont& font, double size, const QPaintDevice& device)
-{
-    return {text, font, size, QFontMetricsF(font, &device).horizontalAdvance(text)};
-}
-
-// The text cut with an ellipsis to fit width; one line never wraps.
-Text elided(Text text, double width, const QPaintDevice& device)
-{
-    if (text.width <= width) {
-        return text;
-    }
-    const QFontMetricsF metrics(text.font, &device);
-    text.text = metrics.elidedText(text.text, Qt::ElideRight, std::max(0.0, width));
-    text.width = metrics.horizontalAdvance(text.text);
-    return text;
-}
-
-void drawText(QPainter& painter, const Text& text, double x, double baseline)
-{
-    painter.setFont(text.font);
-    painter.drawText(QPointF(x, baseline), text.text);
-}
-
-struct TitleBlock {
-    QFont font;
-    double size = 0;
-    std::vector<QString> lines;
-
-    double height() const { return static_cast<double>(lines.size()) * lineHeight(size); }
-};
-
-struct TitleLine {
-    QString text;
-    qsizetype start = 0;
-};
-
-// Japanese titles break between any two characters, Latin ones between words.
-std::vector<TitleLine> wrapped(const QString& text, const QFont& font, double width,
-                               const QPaintDevice& device)
-{
-    QTextLayout layout(text, font, &device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    std::vector<TitleLine> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.push_back(
-            {text.mid(line.textStart(), line.textLength()).trimmed(), line.textStart()});
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// The title at the largest size, down to 0.76 of its own, at which it fits in two lines and in
-// the height it is offered; at the smallest size it is cut short with an ellipsis instead.
-TitleBlock fittedTitle(const QString& text, double baseSize, double width, double maxHeight,
-                       const QPaintDevice& device)
-{
-    const auto fontAt = [&](double size) {
-        return CardFonts::font(size, QFont::Bold, Design::standard, device);
-    };
-    const auto fits = [&](double size) {
-        const auto lines = wrapped(text, fontAt(size), width, device);
-        return lines.size() <= titleMaximumLines &&
-               static_cast<double>(lines.size()) * lineHeight(size) <= maxHeight + 0.01;
-    };
-    const auto block = [&](double size) {
-        TitleBlock title{fontAt(size), size, {}};
-        for (const TitleLine& line : wrapped(text, title.font, width, device)) {
-            title.lines.push_back(line.text);
-        }
-        return title;
-    };
-
-    if (fits(baseSize)) {
-        return block(baseSize);
-    }
-    double low = baseSize * titleMinimumScale;
-    if (fits(low)) {
-        double high = baseSize;
-        while (high - low > 0.05) {
-            const double middle = (low + high) / 2;
-            (fits(middle) ? low : high) = middle;
-        }
-        return block(low);
-    }
-
-    TitleBlock title{fontAt(low), low, {}};
-    const auto roomFor = static_cast<std::size_t>((maxHeight + 0.01) / lineHeight(low));
-    const std::size_t shown = std::clamp<std::size_t>(roomFor, 1, titleMaximumLines);
-    const auto lines = wrapped(text, title.font, width, device);
-    for (std::size_t index = 0; index + 1 < shown && index < lines.size(); ++index) {
-        title.lines.push_back(lines[index].text);
-    }
-    if (lines.size() >= shown) {
-        const QString rest = text.mid(lines[shown - 1].start).trimmed();
-        title.lines.push_back(
-            QFontMetricsF(title.font, &device).elidedText(rest, Qt::ElideRight, width));
-    }
-    return title;
-}
 
 // A rounded square whose corners ease into the straight edges instead of meeting them with a
 // sudden circular arc: each corner is one cubic that starts 1.5 radii from the corner and bulges
