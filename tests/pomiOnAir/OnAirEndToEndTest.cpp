@@ -133,7 +133,8 @@ TEST_F(OnAirEndToEnd, FollowsALinkHandedOverByASecondLaunch)
             20000);
     };
 
-    // The launch fetches the restored station, J-WAVE for a new user.
+    // The launch opens the main window and fetches the restored station, J-WAVE for a new user.
+    EXPECT_TRUE(logged(QStringLiteral("WindowLifecycle: Created the single main window")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return requested("jwave.test/songlist/"); }, 20000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return cached(RadioStation::jWave); }, 20000));
 
@@ -143,8 +144,14 @@ TEST_F(OnAirEndToEnd, FollowsALinkHandedOverByASecondLaunch)
     // The pipeline runs for real: the song reaches the application's cache.
     EXPECT_TRUE(QTest::qWaitFor([&] { return cached(RadioStation::interFM); }, 20000));
 
+    // A plain second launch brings the same window back.
+    EXPECT_EQ(launchAgain({}), 0);
+
     EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
     ASSERT_TRUE(application.waitForFinished(20000)) << log.toStdString();
+    log += QString::fromUtf8(application.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("WindowLifecycle: Created the single main window")), 1)
+        << log.toStdString();
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
 
