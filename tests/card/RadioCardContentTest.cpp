@@ -231,4 +231,19 @@ TEST(RadioCardContentTest, OneAccessibleElementNamedByTheCardsTexts)
               QStringLiteral("interfm, 更新中, 確認中…, J-WAVE の放送曲を確認中"));
 }
 
+TEST(RadioCardContentTest, TheWidgetFollowsItsLocale)
+{
+    const RadioCard card{reading(RadioStatus::live, track, checked, std::nullopt, std::nullopt),
+                         RadioStation::jWave};
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    RadioCardWidget widget;
+    widget.setLocale(english);
+    widget.setCard(card);
+    EXPECT_EQ(widget.content().footer, radioCardContent(card, english).footer);
+    widget.setLocale(german);
+    EXPECT_EQ(widget.content().footer, radioCardContent(card, german).footer);
+    EXPECT_NE(widget.content().footer, radioCardContent(card, english).footer);
+}
+
 } // namespace
