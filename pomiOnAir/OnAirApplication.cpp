@@ -38,33 +38,6 @@ std::vector<std::string> argumentsOf(const QStringList& arguments)
     return texts;
 }
 
-void perform(RadioPanels& panels, const InstanceRequest& request)
-{
-    switch (request.command) {
-    case InstanceRequest::Command::reopen:
-    case InstanceRequest::Command::open:
-        panels.openMainWindow();
-        break;
-    case InstanceRequest::Command::links: {
-        QStringList links;
-        for (const std::string& link : request.links) {
-            links.push_back(QString::fromStdString(link));
-        }
-        panels.handleLinks(links);
-        break;
-    }
-    case InstanceRequest::Command::refresh:
-        panels.refresh(true);
-        break;
-    case InstanceRequest::Command::toggleCard:
-        panels.toggleDesktopCard();
-        break;
-    case InstanceRequest::Command::quit:
-        QCoreApplication::quit();
-        break;
-    }
-}
-
 // The running application, once this process holds the instance lock.
 int runPrimary(int& argc, char** argv, const Environment& environment, const OnAirViews& views,
                const std::filesystem::path& runtimeDirectory)
@@ -125,8 +98,9 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
         views.makeCompanions ? views.makeCompanions(panels) : nullptr;
 
     InstanceServer server;
-    QObject::connect(&server, &InstanceServer::requested, &panels,
-                     [&panels](const InstanceRequest& request) { perform(panels, request); });
+    QObject::connect(
+        &server, &InstanceServer::requested, &panels,
+        [&panels](const InstanceRequest& request) { performRequest(panels, request); });
     if (const std::expected<void, std::string> listening = server.listen(runtimeDirectory);
         !listening) {
         std::cerr << "pomiOnAir: " << listening.error()
@@ -136,13 +110,40 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     panels.finishLaunching();
     if (launch) {
         for (const InstanceRequest& request : launch->requests) {
-            perform(panels, request);
+            performRequest(panels, request);
         }
     }
     return QApplication::exec();
 }
 
 } // namespace
+
+void performRequest(RadioPanels& panels, const InstanceRequest& request)
+{
+    switch (request.command) {
+    case InstanceRequest::Command::reopen:
+    case InstanceRequest::Command::open:
+        panels.openMainWindow();
+        break;
+    case InstanceRequest::Command::links: {
+        QStringList links;
+        for (const std::string& link : request.links) {
+            links.push_back(QString::fromStdString(link));
+        }
+        panels.handleLinks(links);
+        break;
+    }
+    case InstanceRequest::Command::refresh:
+        panels.refresh(true);
+        break;
+    case InstanceRequest::Command::toggleCard:
+        panels.toggleDesktopCard();
+        break;
+    case InstanceRequest::Command::quit:
+        QCoreApplication::quit();
+        break;
+    }
+}
 
 int runOnAir(int& argc, char** argv, const Environment& environment, const OnAirViews& views)
 {

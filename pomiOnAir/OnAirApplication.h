@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Environment.h"
+#include "InstanceChannel.h"
 #include "RadioPanels.h"
 
 #include <functional>
@@ -16,6 +17,11 @@ struct OnAirViews {
     // until the application ends.
     std::function<std::unique_ptr<QObject>(RadioPanels&)> makeCompanions;
 };
+
+// What the running application does for a request of a later launch (or of its own command
+// line): a reopen or --open shows the main window, links are followed, --refresh is the manual
+// refresh, --toggle-card the card toggle and --quit ends the event loop.
+void performRequest(RadioPanels& panels, const InstanceRequest& request);
 
 // The whole program: `pomiOnAir [--refresh] [--toggle-card] [--open] [--quit] [URL…]`. The
 // first launch in a session runs the application; a later one hands its links (or a reopen,

@@ -1,3 +1,4 @@
+#include "OnAirApplication.h"
 #include "PanelsHarness.h"
 #include "RadioPanels.h"
 
@@ -236,4 +237,60 @@ TEST(RadioPanelsLifecycle, StationPageOpensThroughTheOpener)
     EXPECT_EQ(
         harness.links.opened[0],
         QUrl(QString::fromStdString(RadioSettings::builtIn().pageURL(RadioStation::interFM))));
+}
+
+TEST(RadioPanelsLifecycle, RequestsOfALaterLaunch)
+{
+    using Command = InstanceRequest::Command;
+
+    const struct {
+        const char* name;
+        InstanceRequest request;
+        bool mainWindow;
+        bool shown;
+        RadioStation station;
+        std::size_t widgetReloads;
+    } rows[] = {
+        {"a reopen shows the main window",
+         {Command::reopen, {}},
+         true,
+         false,
+         RadioStation::jWave,
+         0},
+        {"--open too", {Command::open, {}}, true, false, RadioStation::jWave, 0},
+        {"links are followed in one call",
+         {Command::links, {"pomionair://station/tokyoFM", "pomionair://station/interFM"}},
+         true,
+         false,
+         RadioStation::interFM,
+         0},
+        {"--toggle-card shows the card",
+         {Command::toggleCard, {}},
+         false,
+         true,
+         RadioStation::jWave,
+         0},
+        {"--refresh is a manual refresh",
+         {Command::refresh, {}},
+         false,
+         false,
+         RadioStation::jWave,
+         1},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelsHarness harness;
+        WindowFactory factory;
+        const auto panels = harness.make(factory.views());
+
+        performRequest(*panels, row.request);
+        harness.finishFetches();
+
+        EXPECT_EQ(panels->mainWindow() != nullptr && panels->mainWindow()->isVisible(),
+                  row.mainWindow);
+        EXPECT_EQ(panels->shown(), row.shown);
+        EXPECT_EQ(panels->station(), row.station);
+        EXPECT_EQ(harness.widgets.kinds, std::vector<std::string>(row.widgetReloads, widgetKind));
+    }
 }
