@@ -121,6 +121,42 @@ TEST(CoverThumbnailTest, AppliesTheOrientationTag)
     }
 }
 
+TEST(CoverThumbnailTest, EveryOrientationEndsWithTheRightCornerTopLeft)
+{
+    // The EXIF meaning of each tag: where the stored picture has the corner that is seen at the
+    // top left. Mirrored and turned tags alike, so a left-right mix-up shows.
+    struct Row {
+        int orientation;
+        bool storedRight;
+        bool storedBottom;
+    };
+
+    const Row rows[] = {
+        {1, false, false}, {2, true, false}, {3, true, true}, {4, false, true},
+        {5, false, false}, {6, false, true}, {7, true, true}, {8, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.orientation);
+        const bool turned = row.orientation >= 5;
+        const int width = turned ? 200 : 300;
+        const int height = turned ? 300 : 200;
+        const ImagePtr dark = plain(width, height, 0);
+        const ImagePtr corner = plain(width / 2, height / 2, 255);
+        const ImagePtr stored = made([&](VipsImage** out) {
+            return vips_insert(dark.get(), corner.get(), out, row.storedRight ? width / 2 : 0,
+                               row.storedBottom ? height / 2 : 0, nullptr);
+        });
+        const std::optional<Bytes> thumbnail = makeCoverThumbnail(
+            encode(withInt(stored.get(), VIPS_META_ORIENTATION, row.orientation), ".jpg"));
+        ASSERT_TRUE(thumbnail.has_value());
+        const ImagePtr upright = decode(*thumbnail);
+        ASSERT_EQ(vips_image_get_width(upright.get()), 160);
+        EXPECT_GT(meanOf(upright.get(), 10, 10, 60, 30), 230);
+        EXPECT_LT(meanOf(upright.get(), 90, 10, 60, 30), 25);
+        EXPECT_LT(meanOf(upright.get(), 10, 65, 60, 30), 25);
+    }
+}
+
 TEST(CoverThumbnailTest, TakesTheFirstFrameOfAnAnimation)
 {
     // Three 100 x 100 frames stacked as vips keeps them; only the first is white.
