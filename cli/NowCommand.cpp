@@ -2,6 +2,7 @@
 #include "JsonOutput.h"
 #include "ProgramServices.h"
 #include "RadioClient.h"
+#include "TerminalText.h"
 #include "TimeText.h"
 
 #include <expected>
@@ -42,20 +43,21 @@ std::expected<NowArguments, std::string> parseArguments(std::span<const std::str
     return parsed;
 }
 
-// The reading as the card shows it, one line a row.
+// The reading as the card shows it, one line a row. The texts come from a station's page, so
+// they go through terminalText: a title must not be able to drive the terminal.
 void printReading(std::ostream& out, RadioStation station, const RadioReading& reading)
 {
     out << displayName(station) << "  " << frequency(station) << "  ["
         << statusLabel(reading.status) << "]\n";
     if (reading.track) {
-        out << reading.track->title << '\n'
-            << reading.track->artist << '\n'
-            << reading.track->airedAt << " 放送 (JST)\n";
+        out << terminalText(reading.track->title) << '\n'
+            << terminalText(reading.track->artist) << '\n'
+            << terminalText(reading.track->airedAt) << " 放送 (JST)\n";
     } else {
         out << (reading.status == RadioStatus::loading ? "確認中…" : "曲情報なし") << '\n';
     }
     if (reading.detail) {
-        out << *reading.detail << '\n';
+        out << terminalText(*reading.detail) << '\n';
     }
     if (reading.checkedAt) {
         out << localMinute(*reading.checkedAt) << " 更新\n";

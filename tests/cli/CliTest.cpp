@@ -40,6 +40,17 @@ protected:
         return {code, out.str(), err.str()};
     }
 
+    // Every host the command asks for is answered by the server.
+    void reachThrough(const HttpsTestServer& server)
+    {
+        std::string connectTo;
+        for (const std::string& entry : server.transportOptions().connectTo) {
+            connectTo += (connectTo.empty() ? "" : ",") + entry;
+        }
+        variables["POMIRADIO_CA_FILE"] = server.caFile().string();
+        variables["POMIRADIO_CONNECT_TO"] = connectTo;
+    }
+
     static std::string fixturePath(const std::string& name)
     {
         return std::string(POMI_FIXTURES_DIR) + "/" + name;
@@ -211,15 +222,9 @@ TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
     server.https().Get("/image/.*", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(), "image/jpeg");
     });
-    const CurlTransportOptions options = server.transportOptions();
-    std::string connectTo;
-    for (const std::string& entry : options.connectTo) {
-        connectTo += (connectTo.empty() ? "" : ",") + entry;
-    }
+    reachThrough(server);
     variables["POMIRADIO_JWAVE_HOST"] = "radio.test";
     variables["POMIRADIO_COVER_HOST"] = "covers.test";
-    variables["POMIRADIO_CA_FILE"] = server.caFile().string();
-    variables["POMIRADIO_CONNECT_TO"] = connectTo;
     const std::string artworkFile = (home.path() / "cover.jpg").string();
 
     Outcome result = run({"now", "--json", "--artwork-out", artworkFile});
@@ -256,6 +261,34 @@ TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
     EXPECT_EQ(reading["track"], nullptr);
     EXPECT_EQ(reading["checkedAt"], nullptr);
     EXPECT_EQ(reading["detail"], "サーバーに接続できませんでした");
+}
+
+TEST_F(CliTest, NowShowsAPagesControlCharactersHarmlessly)
+{
+    // A title that would set the terminal's title and clear its screen, and a C1 CSI in the
+    // artist.
+    HttpsTestServer server({"tokyo.test"});
+    server.https().Get("/", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<p class='nowplaying_txt'><span class='nowplaying_time'>14:05</span>"
+                             "<a class='nowplaying_song'>A&#x1B;]0;owned&#x7;&#x1B;[2J／"
+                             "B&#x9B;31m</a></p>",
+                             "text/html");
+    });
+    reachThrough(server);
+    variables["POMIRADIO_TOKYOFM_HOST"] = "tokyo.test";
+
+    Outcome result = run({"now", "tokyoFM"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_THAT(result.out,
+                HasSubstr("[最新掲載曲]\nA\uFFFD]0;owned\uFFFD\uFFFD[2J\nB\uFFFD31m\n"));
+    for (const char control : {'\x1B', '\x07'}) {
+        EXPECT_EQ(result.out.find(control), std::string::npos);
+    }
+    EXPECT_EQ(result.out.find("\xC2\x9B"), std::string::npos);
+
+    result = run({"now", "tokyoFM", "--json"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("\"title\":\"A\\u001b]0;owned\\u0007\\u001b[2J\""));
 }
 
 } // namespace
