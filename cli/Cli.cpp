@@ -53,8 +53,10 @@ std::optional<RadioSettings> settingsOrReport(const Environment& environment, st
     return std::move(*settings);
 }
 
-int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
-           std::ostream& err, const Environment& environment, FollowControl* follow)
+namespace {
+
+int runCommand(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+               std::ostream& err, const Environment& environment, FollowControl* follow)
 {
     if (arguments.empty()) {
         printUsage(err);
@@ -85,4 +87,20 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
         return exitSuccess;
     }
     return usageError(err, "unknown command \"" + arguments.front() + "\"");
+}
+
+} // namespace
+
+int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+           std::ostream& err, const Environment& environment, FollowControl* follow)
+{
+    const int code = runCommand(arguments, in, out, err, environment, follow);
+    // Output that never arrived (a full disk, a closed pipe) must not pass for success; most of
+    // it is still buffered until this flush.
+    out.flush();
+    if (!out) {
+        err << "pomi: cannot write standard output\n";
+        return code == exitSuccess ? exitFailure : code;
+    }
+    return code;
 }

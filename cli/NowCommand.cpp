@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "ProgramServices.h"
@@ -6,7 +7,6 @@
 #include "TimeText.h"
 
 #include <expected>
-#include <fstream>
 #include <ostream>
 
 namespace {
@@ -67,15 +67,6 @@ void printReading(std::ostream& out, RadioStation station, const RadioReading& r
     }
 }
 
-bool writeFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    return !file.fail();
-}
-
 } // namespace
 
 int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
@@ -99,10 +90,14 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     } else {
         printReading(out, parsed->station, reading);
     }
-    if (parsed->artworkOut && reading.artwork &&
-        !writeFile(*parsed->artworkOut, *reading.artwork)) {
-        err << "pomi: cannot write " << *parsed->artworkOut << '\n';
-        return exitFailure;
+    if (parsed->artworkOut && reading.artwork) {
+        // Written beside the target and renamed over it: a run stopped half-way leaves the old
+        // file, never half an image.
+        const std::error_code error = writeFileAtomically(*parsed->artworkOut, *reading.artwork);
+        if (error) {
+            err << "pomi: cannot write " << *parsed->artworkOut << " (" << error.message() << ")\n";
+            return exitFailure;
+        }
     }
     return exitSuccess;
 }

@@ -5,6 +5,7 @@
 #include "RadioSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <expected>
@@ -65,14 +66,20 @@ std::expected<ParseArguments, std::string> parseArguments(std::span<const std::s
     return parsed;
 }
 
+// Nothing when a read fails. (Inserting the stream's buffer into a string stream would swallow
+// the failure and yield an empty page.)
 std::optional<std::string> readAll(std::istream& stream)
 {
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
+    std::string bytes;
+    std::array<char, 65536> buffer;
+    while (stream) {
+        stream.read(buffer.data(), buffer.size());
+        bytes.append(buffer.data(), static_cast<std::size_t>(stream.gcount()));
+    }
     if (stream.bad()) {
         return std::nullopt;
     }
-    return bytes.str();
+    return bytes;
 }
 
 double median(std::vector<double> values)

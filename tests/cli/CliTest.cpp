@@ -1,14 +1,18 @@
 #include "Cli.h"
 
 #include "BundleInfo.h"
+#include "FileDescriptorInput.h"
 #include "Fixtures.h"
 #include "HttpsTestServer.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <streambuf>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,6 +22,29 @@ namespace {
 
 using testing::HasSubstr;
 using testing::MatchesRegex;
+
+// Takes nothing: what a full disk or a closed pipe does to standard output.
+class RefusingOutput : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// Fails every read, as standard input does when it is closed or a folder.
+class FailingInput : public std::streambuf {
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+};
+
+std::string contentsOf(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+const std::string tokyoPage = "<p class='nowplaying_txt'><span class='nowplaying_time'>9:05"
+                              "</span><a class='nowplaying_song'>Title／Artist</a></p>";
 
 struct Outcome {
     int code;
@@ -34,10 +61,39 @@ protected:
     Outcome run(std::vector<std::string> arguments, const std::string& input = "")
     {
         std::istringstream in(input);
+        return runWith(arguments, in);
+    }
+
+    Outcome runWith(std::vector<std::string> arguments, std::istream& in)
+    {
         std::ostringstream out;
         std::ostringstream err;
         const int code = runCli(arguments, in, out, err, environmentViewing(variables));
         return {code, out.str(), err.str()};
+    }
+
+    // A J-WAVE page with a cover, and the cover, served under radio.test and covers.test.
+    std::unique_ptr<HttpsTestServer> serveJWaveWithCover(const std::string& cover)
+    {
+        auto server = std::make_unique<HttpsTestServer>(
+            std::vector<std::string>{"radio.test", "covers.test"});
+        server->https().Get(
+            "/songlist/", [cover](const httplib::Request&, httplib::Response& response) {
+                response.set_content(
+                    "<div id='block_nowplaying'><figure style='background-image: url(" + cover +
+                        ")'></figure><div class='song_info'><h4>Song &amp; Title</h4>"
+                        "<p class='txt_artist'>An  Artist</p><p class='time'>25:10</p></div></div>",
+                    "text/html");
+            });
+        server->https().Get("/image/.*", [jpeg = makeTestJpeg(400, 300)](
+                                             const httplib::Request&, httplib::Response& response) {
+            response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(),
+                                 "image/jpeg");
+        });
+        reachThrough(*server);
+        variables["POMIRADIO_JWAVE_HOST"] = "radio.test";
+        variables["POMIRADIO_COVER_HOST"] = "covers.test";
+        return server;
     }
 
     // Every host the command asks for is answered by the server.
@@ -76,8 +132,6 @@ TEST_F(CliTest, ParsePrintsTheTrackOfEachSamplePage)
 
 TEST_F(CliTest, ParseReadsStandardInputAndReportsFailuresAsJson)
 {
-    const std::string tokyoPage = "<p class='nowplaying_txt'><span class='nowplaying_time'>9:05"
-                                  "</span><a class='nowplaying_song'>Title／Artist</a></p>";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"parse", "tokyoFM"}, {"parse", "tokyoFM", "-"}}) {
         const Outcome result = run(arguments, tokyoPage);
@@ -208,23 +262,8 @@ TEST_F(CliTest, NowInDemoModeNeedsNoNetwork)
 
 TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
 {
-    HttpsTestServer server({"radio.test", "covers.test"});
     const std::string cover = "https://covers.test/image/" + std::string(40, 'a');
-    server.https().Get("/songlist/", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<div id='block_nowplaying'><figure style='background-image: url(" +
-                                 cover +
-                                 ")'></figure><div class='song_info'><h4>Song &amp; Title</h4>"
-                                 "<p class='txt_artist'>An  Artist</p><p class='time'>25:10</p>"
-                                 "</div></div>",
-                             "text/html");
-    });
-    const Bytes jpeg = makeTestJpeg(400, 300);
-    server.https().Get("/image/.*", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(reinterpret_cast<const char*>(jpeg.data()), jpeg.size(), "image/jpeg");
-    });
-    reachThrough(server);
-    variables["POMIRADIO_JWAVE_HOST"] = "radio.test";
-    variables["POMIRADIO_COVER_HOST"] = "covers.test";
+    const auto server = serveJWaveWithCover(cover);
     const std::string artworkFile = (home.path() / "cover.jpg").string();
 
     Outcome result = run({"now", "--json", "--artwork-out", artworkFile});
@@ -289,6 +328,93 @@ TEST_F(CliTest, NowShowsAPagesControlCharactersHarmlessly)
     result = run({"now", "tokyoFM", "--json"});
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("\"title\":\"A\\u001b]0;owned\\u0007\\u001b[2J\""));
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsTheCommand)
+{
+    variables["POMIRADIO_DEMO"] = "1";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"parse", "tokyoFM"}, {"now", "--json"}, {"now"}}) {
+        SCOPED_TRACE(arguments.back());
+        std::istringstream in(tokyoPage);
+        RefusingOutput refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(runCli(arguments, in, out, err, environmentViewing(variables)), 1);
+        EXPECT_THAT(err.str(), HasSubstr("cannot write standard output"));
+    }
+}
+
+TEST_F(CliTest, StandardInputThatCannotBeReadIsNoPage)
+{
+    FailingInput failing;
+    std::istream in(&failing);
+    Outcome result = runWith({"parse", "tokyoFM"}, in);
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, HasSubstr("cannot read standard input"));
+
+    // The program's own standard input: a folder and a closed descriptor fail to read, a pipe
+    // reads whole.
+    const int folder = open(home.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int closed = dup(pipeEnds[1]);
+    close(closed);
+    ASSERT_EQ(write(pipeEnds[1], tokyoPage.data(), tokyoPage.size()),
+              static_cast<ssize_t>(tokyoPage.size()));
+    close(pipeEnds[1]);
+
+    const struct {
+        const char* name;
+        int descriptor;
+        int code;
+    } rows[] = {{"folder", folder, 2}, {"closed", closed, 2}, {"pipe", pipeEnds[0], 0}};
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileDescriptorInput buffer(row.descriptor);
+        std::istream descriptorIn(&buffer);
+        result = runWith({"parse", "tokyoFM"}, descriptorIn);
+        EXPECT_EQ(result.code, row.code) << result.err;
+        if (row.code == 2) {
+            EXPECT_THAT(result.err, HasSubstr("cannot read standard input"));
+        }
+    }
+    close(folder);
+    close(pipeEnds[0]);
+}
+
+TEST_F(CliTest, ArtworkOutReplacesTheFileWhole)
+{
+    const auto server = serveJWaveWithCover("https://covers.test/image/" + std::string(40, 'b'));
+    const std::filesystem::path folder = home.path() / "covers";
+    std::filesystem::create_directory(folder);
+    const std::filesystem::path target = folder / "cover.jpg";
+    std::ofstream(target) << "old";
+    // A file written in place would change under its other name too.
+    std::filesystem::create_hard_link(target, folder / "other-name.jpg");
+
+    Outcome result = run({"now", "--artwork-out", target.string()});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(contentsOf(target).starts_with("\xff\xd8"));
+    EXPECT_EQ(contentsOf(folder / "other-name.jpg"), "old");
+
+    // A target that cannot be replaced fails and leaves no half-written file behind.
+    std::filesystem::create_directory(folder / "a-folder");
+    result = run({"now", "--artwork-out", (folder / "a-folder").string()});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_THAT(result.err, HasSubstr("cannot write"));
+    result = run({"now", "--artwork-out", (folder / "missing" / "cover.jpg").string()});
+    EXPECT_EQ(result.code, 1);
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"a-folder", "cover.jpg", "other-name.jpg"}));
 }
 
 } // namespace
