@@ -23,8 +23,8 @@ TimelineScheduler::TimelineScheduler(std::shared_ptr<const TimelineProvider> pro
     , m_provider(std::move(provider))
     , m_clock(clock)
 {
-    // Enough for every placed widget to fetch at once; idle threads end after the pool's expiry.
-    m_pool.setMaxThreadCount(std::max(8, QThread::idealThreadCount()));
+    // Idle threads end after the pool's expiry, so threads held in reserve cost nothing.
+    m_pool.setMaxThreadCount(minimumThreads);
 }
 
 TimelineScheduler::~TimelineScheduler()
@@ -39,6 +39,8 @@ void TimelineScheduler::add(const std::string& id, WidgetFamily family,
                             WidgetConfiguration configuration)
 {
     Instance& instance = m_instances[id];
+    // A thread for every widget: one widget's slow call never queues another's behind it.
+    m_pool.setMaxThreadCount(std::max(minimumThreads, static_cast<int>(m_instances.size())));
     instance.family = family;
     instance.configuration = std::move(configuration);
     instance.shown = m_provider->placeholder(TimelineContext{family, false});

@@ -88,6 +88,8 @@ private:
 
     std::shared_ptr<const TimelineProvider> m_provider;
     WidgetClock& m_clock;
+    static constexpr int minimumThreads = 4;
+
     std::map<std::string, Instance> m_instances;
     // The scheduler's own pool, so that the destructor waits only for its own calls.
     QThreadPool m_pool;

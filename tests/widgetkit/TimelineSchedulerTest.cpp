@@ -192,25 +192,30 @@ TEST_F(TimelineSchedulerTest, RequestsWhileTheSnapshotRunsGiveOneTimelineAfterIt
 
 TEST_F(TimelineSchedulerTest, WidgetsFetchAtTheSameTimeButEachOneCallAtATime)
 {
-    provider->hold("a");
-    provider->hold("b");
-    scheduler.add("a", WidgetFamily::systemSmall, configured("a"));
-    scheduler.add("b", WidgetFamily::systemMedium, configured("b"));
-    ASSERT_TRUE(provider->waitUntilRunning("a", 1));
-    ASSERT_TRUE(provider->waitUntilRunning("b", 1));
-    EXPECT_EQ(provider->mostRunningAtOnce(), 2);
+    // More widgets than the pool keeps threads for when it starts.
+    const std::vector<std::string> keys{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+    for (const std::string& key : keys) {
+        provider->hold(key);
+        scheduler.add(key, WidgetFamily::systemSmall, configured(key));
+    }
+    for (const std::string& key : keys) {
+        ASSERT_TRUE(provider->waitUntilRunning(key, 1)) << key;
+    }
+    EXPECT_EQ(provider->mostRunningAtOnce(), static_cast<int>(keys.size()));
 
-    // A storm of requests and new configurations while both are held.
+    // A storm of requests and new configurations while all are held.
     for (int round = 0; round < 5; ++round) {
         scheduler.reloadAll();
         scheduler.reconfigure("a", configured("a:" + std::to_string(round)));
         scheduler.reloadTimeline("b");
         QCoreApplication::processEvents();
     }
-    provider->release("a");
-    provider->release("b");
-    ASSERT_TRUE(settle("a"));
-    ASSERT_TRUE(settle("b"));
+    for (const std::string& key : keys) {
+        provider->release(key);
+    }
+    for (const std::string& key : keys) {
+        ASSERT_TRUE(settle(key));
+    }
     EXPECT_EQ(provider->mostRunningAtOnceForOneKey(), 1);
     EXPECT_EQ(showing("a").substr(0, 4), "a:4 ");
 }
