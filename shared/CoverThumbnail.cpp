@@ -227,7 +227,10 @@ struct Pixels {
     int bands = 0;
     std::vector<std::uint8_t> samples;
 
-    std::size_t stride() const { return static_cast<std::size_t>(width) * bands; }
+    std::size_t stride() const
+    {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(bands);
+    }
 
     std::uint8_t* row(int y) { return samples.data() + stride() * static_cast<std::size_t>(y); }
 
@@ -395,10 +398,12 @@ Pixels reduced(const Pixels& source, int width, int height)
     const std::vector<Taps> across = tapsFor(source.width, width);
     const std::vector<Taps> down = tapsFor(source.height, height);
     // Rows reduced across first, kept in floats so the second pass rounds only once.
-    std::vector<float> narrow(static_cast<std::size_t>(width) * bands * source.height);
+    const std::size_t narrowStride =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(bands);
+    std::vector<float> narrow(narrowStride * static_cast<std::size_t>(source.height));
     for (int y = 0; y < source.height; ++y) {
         const std::uint8_t* in = source.row(y);
-        float* out = narrow.data() + static_cast<std::size_t>(y) * width * bands;
+        float* out = narrow.data() + static_cast<std::size_t>(y) * narrowStride;
         for (int x = 0; x < width; ++x) {
             const Taps& tap = across[static_cast<std::size_t>(x)];
             for (int band = 0; band < bands; ++band) {
