@@ -562,3 +562,138 @@ TEST(DifferentialParse, OnlyKnownCharactersFoldToAsciiLetters)
     EXPECT_EQ(foldingToAscii, (std::vector<std::string>{"ss", "s", "ss", "k", "ff", "fi", "fl",
                                                         "ffi", "ffl", "st", "st"}));
 }
+
+namespace {
+
+// The byte offset of a UTF-16 position.
+std::size_t byteOffset(const icu::UnicodeString& text, int32_t position)
+{
+    return HtmlText::toUtf8(icu::UnicodeString(text, 0, position)).size();
+}
+
+struct TagCase {
+    const char16_t* pattern;
+    uint32_t flags;
+    TagSearch::Token token;
+    TagSearch::Shape shape;
+};
+
+struct ElementCase {
+    const char16_t* pattern;
+    TagSearch::Token token;
+    TagSearch::Token closing;
+    TagSearch::Shape shape = TagSearch::Shape::quotedToken;
+};
+
+std::vector<std::string> allPieces()
+{
+    std::vector<std::string> pieces = jWavePieces;
+    pieces.insert(pieces.end(), tokyoFMPieces.begin(), tokyoFMPieces.end());
+    pieces.insert(pieces.end(), interFMPieces.begin(), interFMPieces.end());
+    pieces.insert(pieces.end(), foldingCharacters.begin(), foldingCharacters.end());
+    return pieces;
+}
+
+} // namespace
+
+// Each search on its own, where the parsers' results could hide a difference: the range found
+// and group 1, against the pattern over the whole text (or the text after the starting point).
+TEST(DifferentialParse, EachNarrowedSearchAgreesWithItsPatternOverTheWholeText)
+{
+    using TagSearch::Shape;
+    const TagCase tags[] = {
+        {uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
+         HtmlText::extractionFlags,
+         {"", '_', "nowplaying"},
+         Shape::quotedToken},
+        {uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
+         0,
+         {"block", '_', ""},
+         Shape::quotedToken},
+        {uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))",
+         HtmlText::extractionFlags,
+         {"", '_', "info"},
+         Shape::quotedToken},
+    };
+    const ElementCase elements[] = {
+        {uR"(<h4\b[^>]*>(.*?)</h4\s*>)", {"", '<', "h4"}, {"", '<', "/h4"}, Shape::leadingToken},
+        {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+         {"txt", '_', ""},
+         {"", '<', "/p"}},
+        {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+         {"", 't', "ime"},
+         {"", '<', "/p"}},
+        {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
+         {"nowplaying", '_', "txt"},
+         {"", '<', "/p"}},
+        {uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
+         {"nowplaying", '_', "time"},
+         {"", '<', "/span"}},
+        {uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
+         {"", '_', "_music-li"},
+         {"", '<', "/ul"}},
+        {uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
+         {"", '_', "_item"},
+         {"", '<', "/li"}},
+        {uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
+         {"", '_', "_time"},
+         {"", '<', "/span"}},
+    };
+    const std::vector<std::string> pieces = allPieces();
+    int failures = 0;
+    int found = 0;
+    for (unsigned seed = 0; seed < 2000 && failures < 5; ++seed) {
+        std::mt19937 random(seed);
+        const std::string page = randomPage(random, pieces, 2 + static_cast<int>(random() % 20));
+        const std::size_t from = random() % 3 == 0 ? random() % (page.size() + 1) : 0;
+        // Starting points fall between characters.
+        if (from > 0 && from < page.size() &&
+            (static_cast<unsigned char>(page[from]) & 0xC0) == 0x80) {
+            continue;
+        }
+        const icu::UnicodeString rest = HtmlText::fromUtf8(page.substr(from));
+        for (const TagCase& tag : tags) {
+            const auto expected = wholeSearch(tag.pattern, tag.flags, rest);
+            const auto actual =
+                TagSearch::firstMatch({tag.pattern, tag.flags, tag.token, tag.shape}, page, from);
+            ASSERT_TRUE(actual.has_value()) << page;
+            const auto wanted =
+                expected
+                    ? std::optional(TagSearch::ByteRange{from + byteOffset(rest, expected->start),
+                                                         from + byteOffset(rest, expected->end)})
+                    : std::nullopt;
+            const auto got = *actual ? std::optional((*actual)->whole) : std::nullopt;
+            found += wanted ? 1 : 0;
+            if (got != wanted) {
+                ++failures;
+                ADD_FAILURE() << "seed " << seed << " from " << from << ": "
+                              << HtmlText::toUtf8(tag.pattern) << "\n  in " << page;
+            }
+        }
+        if (from != 0) {
+            continue;
+        }
+        for (const ElementCase& element : elements) {
+            const auto expected = wholeSearch(element.pattern, HtmlText::extractionFlags, rest);
+            const auto actual = TagSearch::firstElement(
+                TagSearch::element(element.pattern, element.token, element.closing, element.shape),
+                page);
+            ASSERT_TRUE(actual.has_value()) << page;
+            std::optional<std::string> wanted;
+            if (expected && expected->group) {
+                wanted = HtmlText::toUtf8(*expected->group);
+                ++found;
+            }
+            const auto got = *actual ? std::optional(page.substr((*actual)->start,
+                                                                 (*actual)->end - (*actual)->start))
+                                     : std::nullopt;
+            if (got != wanted) {
+                ++failures;
+                ADD_FAILURE() << "seed " << seed << ": " << HtmlText::toUtf8(element.pattern)
+                              << "\n  in " << page;
+            }
+        }
+    }
+    // Enough of the searches find something for the comparison to mean much.
+    EXPECT_GT(found, 3000);
+}
