@@ -165,7 +165,47 @@ public:
         return std::nullopt;
     }
 
+    // Whether a window still to come could overlap a stretch that ends at `end`. A later window
+    // starts after the last ">" before its opening quote, so with a quote between the stretch's
+    // closing ">" and the next token, it starts at or after `end`; only the keys up to that quote
+    // (or up to `end`, for a token that starts its match) are looked at.
+    bool mayReach(std::size_t end)
+    {
+        std::size_t limit = end;
+        if (m_pattern.shape == Shape::quotedToken) {
+            limit = end;
+            while (limit < m_text.size() && !isQuote(m_text[limit])) {
+                ++limit;
+            }
+        }
+        for (std::size_t at = m_nextKey;; ++at) {
+            const std::size_t key = keyFrom(at, limit);
+            if (key == npos) {
+                return false;
+            }
+            const std::size_t start = tokenStart(m_pattern.token, m_text, key);
+            if (start != npos && start >= m_from) {
+                return true;
+            }
+            at = key;
+        }
+    }
+
 private:
+    // The first key in [from, limit) (either case of a letter), without moving on.
+    std::size_t keyFrom(std::size_t from, std::size_t limit) const
+    {
+        const std::string_view upTo = m_text.substr(0, std::min(limit, m_text.size()));
+        const char key = m_pattern.token.key;
+        if (!isAsciiLetter(key)) {
+            return findByte(upTo, key, from);
+        }
+        const std::size_t lower = findByte(upTo, asciiLower(key), from);
+        const std::size_t upper =
+            findByte(upTo, static_cast<char>(asciiLower(key) - 'a' + 'A'), from);
+        return std::min(lower, upper);
+    }
+
     // The next key at or after m_nextKey; a letter key in either case.
     std::size_t nextKey()
     {
@@ -416,20 +456,32 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
     // tried in batches that double in number, so that a match in the first few costs little and
     // a page of many still takes few tries.
     Windows windows(pattern, text, from);
-    std::optional<Window> pending = windows.next();
+    std::optional<Window> pending;
+    bool pendingRead = false;
     const auto nextStretch = [&]() -> std::optional<Window> {
+        if (!pendingRead) {
+            pending = windows.next();
+        }
+        pendingRead = false;
         if (!pending) {
             return std::nullopt;
         }
         Window stretch = *pending;
-        for (pending = windows.next(); pending && pending->start < stretch.end;
-             pending = windows.next()) {
+        // The next window is looked for only when it could join this stretch, so that the last
+        // stretch of a page is not followed by a walk through the rest of it.
+        while (windows.mayReach(stretch.end)) {
+            pending = windows.next();
+            pendingRead = true;
+            if (!pending || pending->start >= stretch.end) {
+                break;
+            }
             stretch.end = std::max(stretch.end, pending->end);
+            pendingRead = false;
         }
         return stretch;
     };
 
-    for (std::size_t batch = 1; pending; batch *= 2) {
+    for (std::size_t batch = 1;; batch *= 2) {
         Haystack haystack(text);
         for (std::size_t taken = 0; taken < batch; ++taken) {
             const auto stretch = nextStretch();
@@ -437,6 +489,9 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
                 break;
             }
             haystack.append(*stretch);
+        }
+        if (haystack.empty()) {
+            return std::nullopt;
         }
         stepsLeft +=
             (int64_t{HtmlText::workUnits(haystack.length())} - int64_t{HtmlText::workUnits(0)}) *
@@ -447,7 +502,6 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
             return found;
         }
     }
-    return std::nullopt;
 }
 
 std::expected<std::optional<ByteRange>, HtmlText::SearchBrokeOff>
