@@ -2,6 +2,11 @@
 # fuzzing coverage.
 function(pomi_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # Clang's -Wconversion also warns on sign changes, which GCC's does not for C++; the
+        # fuzz build must accept what the GCC builds accept.
+        target_compile_options(${target} PRIVATE -Wno-sign-conversion)
+    endif()
     if(POMI_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
