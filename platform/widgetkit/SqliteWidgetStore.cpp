@@ -1,9 +1,8 @@
 #include "SqliteWidgetStore.h"
 
-#include <chrono>
-#include <pwd.h>
-#include <thread>
-#include <unistd.h>
+#include "SqliteDatabase.h"
+#include "XdgPaths.h"
+
 #include <vector>
 
 #include <sqlite3.h>
@@ -13,25 +12,12 @@
 
 namespace {
 
-constexpr int busyTimeoutMilliseconds = 5000;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }
-};
-
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
-
-Statement prepare(sqlite3* database, std::string_view sql)
-{
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    return Statement(raw);
-}
+using Sqlite::prepare;
+using Sqlite::Statement;
 
 bool bindText(sqlite3_stmt* statement, int index, std::string_view text)
 {
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8) == SQLITE_OK;
+    return Sqlite::bindText(statement, index, text) == SQLITE_OK;
 }
 
 std::string columnText(sqlite3_stmt* statement, int column)
@@ -118,51 +104,9 @@ std::string openError(const std::filesystem::path& path, std::string_view reason
     return "cannot open the widget store " + path.string() + ": " + std::string(reason);
 }
 
-std::filesystem::path homeDirectory(const Environment& environment)
-{
-    if (auto home = environment("HOME"); home && !home->empty()) {
-        return *home;
-    }
-    std::vector<char> buffer(16 * 1024);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-        found == nullptr || found->pw_dir == nullptr) {
-        return {};
-    }
-    return found->pw_dir;
-}
-
-// As for the defaults store: another process may be setting up the same new file, and sqlite
-// then answers "locked" at once instead of waiting.
-bool prepareStore(sqlite3* database)
-{
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMilliseconds);
-    for (;;) {
-        const int result = sqlite3_exec(database,
-                                        "PRAGMA journal_mode = WAL;"
-                                        "CREATE TABLE IF NOT EXISTS placed_widgets("
-                                        "id TEXT PRIMARY KEY, placed INTEGER, record TEXT)",
-                                        nullptr, nullptr, nullptr);
-        if (result == SQLITE_OK) {
-            return true;
-        }
-        if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 } // namespace
 
-void SqliteWidgetStore::DatabaseCloser::operator()(sqlite3* database) const noexcept
-{
-    sqlite3_close_v2(database);
-}
-
-SqliteWidgetStore::SqliteWidgetStore(Database database, Logger logger)
+SqliteWidgetStore::SqliteWidgetStore(Sqlite::Database database, Logger logger)
     : m_database(std::move(database))
     , m_logger(std::move(logger))
 {
@@ -173,40 +117,24 @@ SqliteWidgetStore::~SqliteWidgetStore() = default;
 std::expected<std::unique_ptr<SqliteWidgetStore>, std::string>
 SqliteWidgetStore::open(const std::filesystem::path& path, Logger logger)
 {
-    std::error_code error;
-    if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) {
-            return std::unexpected(openError(path, error.message()));
-        }
-    }
-    sqlite3* raw = nullptr;
-    const int result = sqlite3_open_v2(
-        path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-        nullptr);
-    Database database(raw);
-    if (result != SQLITE_OK) {
-        return std::unexpected(
-            openError(path, raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(result)));
-    }
-    sqlite3_busy_timeout(database.get(), busyTimeoutMilliseconds);
-    if (!prepareStore(database.get())) {
-        return std::unexpected(openError(path, sqlite3_errmsg(database.get())));
+    std::expected<Sqlite::Database, std::string> database = Sqlite::open(path, [](sqlite3* opened) {
+        return sqlite3_exec(opened,
+                            "PRAGMA journal_mode = WAL;"
+                            "CREATE TABLE IF NOT EXISTS placed_widgets("
+                            "id TEXT PRIMARY KEY, placed INTEGER, record TEXT)",
+                            nullptr, nullptr, nullptr);
+    });
+    if (!database) {
+        return std::unexpected(openError(path, database.error()));
     }
     return std::unique_ptr<SqliteWidgetStore>(
-        new SqliteWidgetStore(std::move(database), std::move(logger)));
+        new SqliteWidgetStore(std::move(*database), std::move(logger)));
 }
 
 std::filesystem::path SqliteWidgetStore::pathForProgram(std::string_view program,
                                                         const Environment& environment)
 {
-    std::filesystem::path base;
-    if (auto config = environment("XDG_CONFIG_HOME"); config && !config->empty()) {
-        base = *config;
-    } else {
-        base = homeDirectory(environment) / ".config";
-    }
-    return base / program / "widgets.sqlite3";
+    return xdgDirectory(environment, "XDG_CONFIG_HOME", ".config") / program / "widgets.sqlite3";
 }
 
 std::vector<PlacedWidget> SqliteWidgetStore::load()

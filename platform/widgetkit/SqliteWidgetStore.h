@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "Logger.h"
+#include "SqliteDatabase.h"
 #include "WidgetStore.h"
 
 #include <expected>
@@ -10,8 +11,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-
-struct sqlite3;
 
 // Placed widgets in SQLite: table placed_widgets(id TEXT PRIMARY KEY, placed INTEGER, record TEXT)
 // with one JSON record a widget: {"kind", "family", "x", "y", "configuration": {"entity"}}.
@@ -34,15 +33,9 @@ public:
     bool remove(std::string_view id) override;
 
 private:
-    struct DatabaseCloser {
-        void operator()(sqlite3* database) const noexcept;
-    };
+    SqliteWidgetStore(Sqlite::Database database, Logger logger);
 
-    using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
-
-    SqliteWidgetStore(Database database, Logger logger);
-
-    Database m_database;
+    Sqlite::Database m_database;
     Logger m_logger;
     std::mutex m_mutex;
 };
