@@ -1,5 +1,6 @@
 #include "DesktopCardPanel.h"
 
+#include "CardBackground.h"
 #include "CardDragHeader.h"
 #include "CardPlacement.h"
 #include "CardSurface.h"
@@ -44,7 +45,8 @@ std::optional<std::size_t> mainScreenIndex()
 QRegion roundedRegion(QSize size)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(), QSizeF(size)), 20, 20);
+    path.addRoundedRect(QRectF(QPointF(), QSizeF(size)), cardBackgroundCornerRadius,
+                        cardBackgroundCornerRadius);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 
