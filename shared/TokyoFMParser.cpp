@@ -2,11 +2,6 @@
 #include "RadioPageParser.h"
 #include "TagSearch.h"
 
-#include <memory>
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-
 namespace {
 
 // The page writes title and artist as one text around a full-width solidus; the ASCII slash is
@@ -22,18 +17,16 @@ struct SongPieces {
 // character joins into a larger cluster is part of the text.
 std::optional<int32_t> separatorPosition(const icu::UnicodeString& song)
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
+    if (song.indexOf(songSeparator) < 0) {
         return std::nullopt;
     }
-    clusters->setText(song);
-    for (int32_t position = song.indexOf(songSeparator); position >= 0;
-         position = song.indexOf(songSeparator, position + 1)) {
-        if (clusters->isBoundary(position) && clusters->isBoundary(position + 1)) {
-            return position;
+    HtmlText::CharacterSteps clusters(song);
+    for (int32_t start = 0; start < song.length();) {
+        const int32_t end = clusters.next(start);
+        if (song.charAt(start) == songSeparator && end == start + 1) {
+            return start;
         }
+        start = end;
     }
     return std::nullopt;
 }
