@@ -14,7 +14,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeDatabase>
-#include <QPushButton>
 
 namespace {
 
@@ -50,7 +49,8 @@ RadioPanels::RadioPanels(const PanelServices& services, PanelViews views, QObjec
     , m_services(services)
     , m_views(std::move(views))
     , m_station(storedStation())
-    // The key is read again here, as the restored station's reading stands on its own.
+    // Looked up in the store again rather than taken from m_station: the store alone says
+    // which station was restored.
     , m_reading(cachedOrPlaceholder(storedStation()))
     , m_lifecycleLog(std::string(applicationIdentifier), "WindowLifecycle", services.logSink)
 {
