@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include "FileSizeLimit.h"
+#include "Fixtures.h"
 #include "Sha256.h"
 #include "TemporaryDirectory.h"
 
@@ -10,12 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::size_t entriesIn(const std::filesystem::path& folder)
 {
@@ -30,9 +25,9 @@ TEST(AtomicFile, WritesAndReplacesWholeFiles)
     TemporaryDirectory folder;
     const std::filesystem::path path = folder.path() / "cover.jpg";
     EXPECT_FALSE(writeFileAtomically(path, Bytes{1, 2, 3}));
-    EXPECT_EQ(readFile(path), (Bytes{1, 2, 3}));
+    EXPECT_EQ(readFileBytes(path), (Bytes{1, 2, 3}));
     EXPECT_FALSE(writeFileAtomically(path, Bytes{9}));
-    EXPECT_EQ(readFile(path), Bytes{9});
+    EXPECT_EQ(readFileBytes(path), Bytes{9});
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 
     EXPECT_TRUE(writeFileAtomically(folder.path() / "missing" / "x", Bytes{1}));
@@ -52,7 +47,7 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary)
     }
 
     EXPECT_EQ(error, std::errc::file_too_large);
-    EXPECT_EQ(readFile(path), (Bytes{7, 7}));
+    EXPECT_EQ(readFileBytes(path), (Bytes{7, 7}));
     EXPECT_EQ(entriesIn(folder.path()), 1u);
 }
 

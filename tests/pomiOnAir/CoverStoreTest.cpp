@@ -1,6 +1,7 @@
 #include "CoverStore.h"
 
 #include "FileSizeLimit.h"
+#include "Fixtures.h"
 #include "TemporaryDirectory.h"
 #include "TestImages.h"
 
@@ -21,19 +22,6 @@ namespace {
 RadioTrack song(std::string title, std::string artist)
 {
     return RadioTrack{std::move(title), std::move(artist), "12:00", std::nullopt};
-}
-
-void writeFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes readFile(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> namesIn(const std::filesystem::path& folder)
@@ -118,7 +106,7 @@ TEST(CoverStore, StoresAnUprightThumbnailOfAtMost240Pixels)
         SCOPED_TRACE(row.name);
         TemporaryDirectory folder;
         const std::filesystem::path picked = folder.path() / "picked";
-        writeFile(picked, row.image);
+        writeFileBytes(picked, row.image);
         const std::filesystem::path covers = folder.path() / "deep" / "Track Covers";
         const RadioTrack track = song("city light", "nora");
 
@@ -144,8 +132,9 @@ TEST(CoverStore, AnUnreadablePickWritesNothing)
 {
     TemporaryDirectory folder;
     const Bytes jpeg = makeTestJpeg(64, 64);
-    writeFile(folder.path() / "text.jpg", Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'});
-    writeFile(folder.path() / "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40));
+    writeFileBytes(folder.path() / "text.jpg",
+                   Bytes{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'g'});
+    writeFileBytes(folder.path() / "cut.jpg", Bytes(jpeg.begin(), jpeg.begin() + 40));
     std::filesystem::create_directory(folder.path() / "folder.jpg");
     const std::filesystem::path covers = folder.path() / "covers";
     for (const char* name : {"text.jpg", "cut.jpg", "folder.jpg", "missing.jpg"}) {
@@ -161,11 +150,11 @@ TEST(CoverStore, AFailedWriteKeepsTheEarlierCover)
 {
     TemporaryDirectory folder;
     const RadioTrack track = song("city light", "nora");
-    writeFile(folder.path() / "small.png", encode(plain(8, 8, 200), ".png"));
-    writeFile(folder.path() / "large.jpg", makeTestJpeg(1200, 900));
+    writeFileBytes(folder.path() / "small.png", encode(plain(8, 8, 200), ".png"));
+    writeFileBytes(folder.path() / "large.jpg", makeTestJpeg(1200, 900));
     const std::filesystem::path covers = folder.path() / "covers";
     ASSERT_TRUE(storeCover(folder.path() / "small.png", track, covers));
-    const Bytes earlier = readFile(covers / coverFileName(track));
+    const Bytes earlier = readFileBytes(covers / coverFileName(track));
     ASSERT_LT(earlier.size(), 2000u);
 
     std::expected<void, CoverStoreError> stored;
@@ -176,7 +165,7 @@ TEST(CoverStore, AFailedWriteKeepsTheEarlierCover)
 
     ASSERT_FALSE(stored);
     EXPECT_EQ(stored.error().kind, CoverStoreError::Kind::write);
-    EXPECT_EQ(readFile(covers / coverFileName(track)), earlier);
+    EXPECT_EQ(readFileBytes(covers / coverFileName(track)), earlier);
     // The half-written temporary file is gone too.
     EXPECT_THAT(namesIn(covers), ElementsAre(coverFileName(track)));
 }
@@ -184,8 +173,8 @@ TEST(CoverStore, AFailedWriteKeepsTheEarlierCover)
 TEST(CoverStore, AFolderThatCannotBeMadeIsAnError)
 {
     TemporaryDirectory folder;
-    writeFile(folder.path() / "picked.jpg", makeTestJpeg(64, 64));
-    writeFile(folder.path() / "file", Bytes{1});
+    writeFileBytes(folder.path() / "picked.jpg", makeTestJpeg(64, 64));
+    writeFileBytes(folder.path() / "file", Bytes{1});
     const auto stored =
         storeCover(folder.path() / "picked.jpg", song("a", "b"), folder.path() / "file" / "covers");
     ASSERT_FALSE(stored);
@@ -196,7 +185,7 @@ TEST(CoverStore, RemovalSucceedsForAMissingFileAndReportsRealFailures)
 {
     TemporaryDirectory folder;
     const RadioTrack track = song("city light", "nora");
-    writeFile(folder.path() / "picked.jpg", makeTestJpeg(64, 64));
+    writeFileBytes(folder.path() / "picked.jpg", makeTestJpeg(64, 64));
 
     EXPECT_TRUE(deleteCover(track, folder.path() / "never made"));
     EXPECT_TRUE(deleteCover(track, folder.path()));

@@ -99,6 +99,14 @@ public:
         m_answers[station].push_back(std::move(reading));
     }
 
+    // Readings with these statuses, in order.
+    void answer(RadioStation station, const std::vector<RadioStatus>& statuses)
+    {
+        for (RadioStatus status : statuses) {
+            answer(station, withStatus(status));
+        }
+    }
+
     void cache(RadioStation station, RadioReading reading)
     {
         const std::lock_guard lock(m_mutex);

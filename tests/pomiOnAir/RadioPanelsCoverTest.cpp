@@ -1,4 +1,5 @@
 #include "CoverStore.h"
+#include "Fixtures.h"
 #include "PanelsHarness.h"
 #include "RadioPanels.h"
 #include "TestImages.h"
@@ -26,13 +27,6 @@ RadioReading readingOf(const RadioTrack& track, RadioStatus status = RadioStatus
     return reading;
 }
 
-void writeFile(const std::filesystem::path& path, const Bytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
 // The model on a station, its fetch answered with the reading, and its main window open.
 std::unique_ptr<RadioPanels> showing(PanelsHarness& harness, RadioStation station,
                                      const RadioReading& reading)
@@ -52,7 +46,7 @@ std::unique_ptr<RadioPanels> showing(PanelsHarness& harness, RadioStation statio
 Bytes storedCover(const std::filesystem::path& covers, const RadioTrack& track)
 {
     TemporaryDirectory picked;
-    writeFile(picked.path() / "cover.jpg", makeTestJpeg(300, 300));
+    writeFileBytes(picked.path() / "cover.jpg", makeTestJpeg(300, 300));
     EXPECT_TRUE(storeCover(picked.path() / "cover.jpg", track, covers));
     return readCover(track, covers).value_or(Bytes{});
 }
@@ -118,7 +112,7 @@ TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
     PanelsHarness harness;
     const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
     TemporaryDirectory picked;
-    writeFile(picked.path() / "photo.jpg", makeTestJpeg(1000, 800));
+    writeFileBytes(picked.path() / "photo.jpg", makeTestJpeg(1000, 800));
 
     panels->chooseCover();
     QFileDialog* dialog = openDialog<QFileDialog>(*panels);
@@ -148,8 +142,8 @@ TEST(RadioPanelsCover, ChoosingThenShowsTheNewCover)
     PanelsHarness harness;
     const auto panels = showing(harness, RadioStation::interFM, readingOf(citySong));
     TemporaryDirectory picked;
-    writeFile(picked.path() / "photo.png",
-              TestImages::encode(TestImages::plain(50, 50, 90), ".png"));
+    writeFileBytes(picked.path() / "photo.png",
+                   TestImages::encode(TestImages::plain(50, 50, 90), ".png"));
     QSignalSpy coverChanged(panels.get(), &RadioPanels::localCoverChanged);
 
     panels->chooseCover();
@@ -167,7 +161,7 @@ TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
     PanelsHarness harness;
     const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
     TemporaryDirectory picked;
-    writeFile(picked.path() / "broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37});
+    writeFileBytes(picked.path() / "broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37});
 
     panels->chooseCover();
     QFileDialog* dialog = openDialog<QFileDialog>(*panels);

@@ -301,9 +301,7 @@ TEST(RadioPanels, FailuresCountConsecutiveFailedReadingsUpToFour)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PanelsHarness harness;
-        for (RadioStatus status : row.statuses) {
-            harness.source.answer(RadioStation::jWave, ScriptedSource::withStatus(status));
-        }
+        harness.source.answer(RadioStation::jWave, row.statuses);
         const auto panels = harness.make();
         for (std::size_t index = 0; index < row.statuses.size(); ++index) {
             panels->refresh(false);
@@ -339,9 +337,7 @@ TEST(RadioPanels, LoopDelaysFollowTheFailuresAtEachRound)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PanelsHarness harness;
-        for (RadioStatus status : row.statuses) {
-            harness.source.answer(RadioStation::jWave, ScriptedSource::withStatus(status));
-        }
+        harness.source.answer(RadioStation::jWave, row.statuses);
         const auto panels = harness.make();
         panels->startRefreshing();
         for (std::size_t index = 0; index < row.statuses.size(); ++index) {
