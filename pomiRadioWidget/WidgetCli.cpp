@@ -1,5 +1,6 @@
 #include "WidgetCli.h"
 
+#include "BundleInfo.h"
 #include "EntryJson.h"
 #include "PomiRadioWidget.h"
 #include "RadioTimeline.h"
@@ -14,17 +15,18 @@
 
 namespace {
 
-void printUsage(std::ostream& err)
+void printUsage(std::ostream& stream)
 {
-    err << "usage: pomiRadioWidget                (runs the widget host)\n"
-           "       pomiRadioWidget placeholder\n"
-           "       pomiRadioWidget snapshot [--station ID] [--preview]\n"
-           "       pomiRadioWidget timeline [--station ID]\n"
-           "       pomiRadioWidget stations [ID...]\n"
-           "       pomiRadioWidget render [--station ID] [--family small|medium]\n"
-           "                              [--preview | --placeholder] --png FILE [--scale N]\n"
-           "       pomiRadioWidget reload\n"
-           "       pomiRadioWidget list\n";
+    stream << "usage: pomiRadioWidget                (runs the widget host)\n"
+              "       pomiRadioWidget placeholder\n"
+              "       pomiRadioWidget snapshot [--station ID] [--preview]\n"
+              "       pomiRadioWidget timeline [--station ID]\n"
+              "       pomiRadioWidget stations [ID...]\n"
+              "       pomiRadioWidget render [--station ID] [--family small|medium]\n"
+              "                              [--preview | --placeholder] --png FILE [--scale N]\n"
+              "       pomiRadioWidget reload\n"
+              "       pomiRadioWidget list\n"
+              "       pomiRadioWidget --help | --version\n";
 }
 
 struct EntryArguments {
@@ -124,6 +126,14 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     if (command == "list") {
         return runListCommand(rest, out, err, environment);
+    }
+    if (arguments.size() == 1 && command == "--help") {
+        printUsage(out);
+        return exitSuccess;
+    }
+    if (arguments.size() == 1 && command == "--version") {
+        out << "pomiRadioWidget " << appVersionText() << '\n';
+        return exitSuccess;
     }
     return widgetUsageError(err, "unknown command \"" + command + "\"");
 }

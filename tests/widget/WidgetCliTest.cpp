@@ -235,6 +235,23 @@ TEST_F(WidgetCliTest, UsageAndSettingErrorsExitTwoWithAMessage)
     EXPECT_EQ(sink->lines().size(), 0u);
 }
 
+TEST_F(WidgetCliTest, HelpAndVersionAnswerOnStandardOutput)
+{
+    Outcome result = run({"--help"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.out, testing::StartsWith("usage: pomiRadioWidget"));
+    EXPECT_EQ(result.err, "");
+
+    result = run({"--version"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, "pomiRadioWidget " + appVersionText() + "\n");
+    EXPECT_EQ(result.err, "");
+
+    // Only on their own: after a command they are that command's unexpected arguments.
+    EXPECT_EQ(run({"--help", "list"}).code, 2);
+    EXPECT_EQ(run({"list", "--help"}).code, 2);
+}
+
 TEST_F(WidgetCliTest, RenderDrawsTheTimelinePreviewOrPlaceholderAtTheScale)
 {
     variables["POMIRADIO_DEMO"] = "1";
