@@ -1,12 +1,11 @@
 #include "BundleInfo.h"
 #include "Commands.h"
+#include "PictureScale.h"
 #include "ProgramServices.h"
 #include "RadioCard.h"
 #include "RadioCardImage.h"
 #include "RadioClient.h"
 
-#include <charconv>
-#include <cmath>
 #include <expected>
 #include <memory>
 #include <ostream>
@@ -29,20 +28,6 @@ struct CardArguments {
     double scale = 2;
     bool json = false;
 };
-
-constexpr double maximumScale = 16;
-
-std::expected<double, std::string> parsedScale(const std::string& text)
-{
-    double scale = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), scale);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(scale) ||
-        scale <= 0 || scale > maximumScale) {
-        return std::unexpected("--scale needs a number above 0 and at most 16, not \"" + text +
-                               "\"");
-    }
-    return scale;
-}
 
 std::expected<CardArguments, std::string> parseArguments(std::span<const std::string> arguments)
 {
@@ -83,7 +68,7 @@ std::expected<CardArguments, std::string> parseArguments(std::span<const std::st
             if (!text) {
                 return std::unexpected("--scale needs a number");
             }
-            const std::expected<double, std::string> scale = parsedScale(*text);
+            const std::expected<double, std::string> scale = pictureScale(*text);
             if (!scale) {
                 return std::unexpected(scale.error());
             }

@@ -1,10 +1,10 @@
+#include "PictureScale.h"
 #include "PomiRadioWidget.h"
 #include "RadioTimeline.h"
 #include "WidgetCommands.h"
 #include "WidgetFrame.h"
 #include "WidgetServices.h"
 
-#include <cmath>
 #include <expected>
 #include <memory>
 #include <ostream>
@@ -14,9 +14,6 @@
 
 namespace {
 
-// Beyond this a picture of the medium widget would take gigabytes.
-constexpr double maximumScale = 16;
-
 struct RenderArguments {
     RadioWidgetSettings configuration;
     WidgetFamily family = WidgetFamily::systemSmall;
@@ -25,22 +22,6 @@ struct RenderArguments {
     std::string png;
     double scale = 2;
 };
-
-std::expected<double, std::string> parseScale(const std::string& text)
-{
-    std::size_t used = 0;
-    double scale = 0;
-    try {
-        scale = std::stod(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used != text.size() || !(scale > 0) || scale > maximumScale) {
-        return std::unexpected("--scale needs a number above 0 and at most 16, not \"" + text +
-                               "\"");
-    }
-    return scale;
-}
 
 std::expected<RenderArguments, std::string> parseArguments(std::span<const std::string> arguments)
 {
@@ -66,7 +47,7 @@ std::expected<RenderArguments, std::string> parseArguments(std::span<const std::
             parsed.png = arguments[++index];
             havePng = true;
         } else if (argument == "--scale") {
-            const std::expected<double, std::string> scale = parseScale(arguments[++index]);
+            const std::expected<double, std::string> scale = pictureScale(arguments[++index]);
             if (!scale) {
                 return std::unexpected(scale.error());
             }

@@ -303,6 +303,9 @@ TEST_F(WidgetCliTest, RenderRefusesBadOptions)
         {{"render", "--scale", "2x", "--png", png}, "--scale needs a number"},
         {{"render", "--scale", "nan", "--png", png}, "--scale needs a number"},
         {{"render", "--scale", "100", "--png", png}, "--scale needs a number"},
+        // Read as pomi card reads it: a plain decimal, no space and no hexadecimal.
+        {{"render", "--scale", " 2", "--png", png}, "--scale needs a number"},
+        {{"render", "--scale", "0x1p1", "--png", png}, "--scale needs a number"},
     };
 
     for (const auto& row : rows) {
