@@ -13,6 +13,8 @@ packages=(
     dbus-daemon
     desktop-file-utils
     libqt6svg6
+    appstream dpkg-dev file qt6-qpa-plugins
+    xvfb xauth xdotool xdg-utils sqlite3
 )
 
 missing=()
