@@ -1,8 +1,11 @@
 // The pomiOnAir program: the model with its main window, desktop card and tray, one running
 // instance per session.
+#include "BundleInfo.h"
 #include "DesktopCardPanel.h"
+#include "LoginItem.h"
 #include "OnAirApplication.h"
 #include "RadioMainWindow.h"
+#include "RadioMenuView.h"
 #include "RadioPanels.h"
 #include "RadioTray.h"
 
@@ -35,7 +38,12 @@ int main(int argc, char** argv)
         return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
     };
     views.makeCompanions = [](RadioPanels& panels) -> std::unique_ptr<QObject> {
-        return std::make_unique<RadioTray>(panels, [] { QCoreApplication::quit(); });
+        auto tray = std::make_unique<RadioTray>(panels, [] { QCoreApplication::quit(); });
+        tray->menu().setLoginItem(std::make_shared<const LoginItem>(
+            std::string(applicationIdentifier) + ".desktop", "pomiOnAir",
+            std::string(applicationIdentifier),
+            QCoreApplication::applicationFilePath().toStdString(), processEnvironment()));
+        return tray;
     };
     return runOnAir(argc, argv, processEnvironment(), views);
 }

@@ -1,6 +1,7 @@
 #include "RadioMenuView.h"
 
 #include "AppIcon.h"
+#include "LoginItemAction.h"
 #include "RadioMenuContent.h"
 #include "RadioPanels.h"
 
@@ -20,6 +21,12 @@ RadioMenuView::RadioMenuView(RadioPanels& panels, std::function<void()> quit, QW
 {
     setObjectName("pomiOnAir.trayMenu");
     connect(&m_panels, &RadioPanels::changed, this, &RadioMenuView::followLater);
+    follow();
+}
+
+void RadioMenuView::setLoginItem(std::shared_ptr<const LoginItem> item)
+{
+    m_loginItem = std::move(item);
     follow();
 }
 
@@ -79,6 +86,9 @@ void RadioMenuView::follow()
             break;
         case Kind::summary:
         case Kind::command:
+            if (entry.action == Action::quit && m_loginItem) {
+                addAction(makeLoginItemAction(m_loginItem, this));
+            }
             connectAction(addAction(qText(entry.text)), entry);
             break;
         case Kind::submenu: {

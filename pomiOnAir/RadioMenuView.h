@@ -1,6 +1,9 @@
 #pragma once
 
+#include "LoginItem.h"
+
 #include <functional>
+#include <memory>
 
 #include <QMenu>
 
@@ -16,6 +19,9 @@ public:
     // `quit` ends the application.
     RadioMenuView(RadioPanels& panels, std::function<void()> quit, QWidget* parent = nullptr);
 
+    // Offers the switch for starting the application at login, just above the quit command.
+    void setLoginItem(std::shared_ptr<const LoginItem> item);
+
 private:
     void followLater();
     void follow();
@@ -23,4 +29,5 @@ private:
     RadioPanels& m_panels;
     std::function<void()> m_quit;
     bool m_followPending = false;
+    std::shared_ptr<const LoginItem> m_loginItem;
 };

@@ -92,6 +92,8 @@ int pomiRadioWidgetMain(int argc, char** argv)
     return runWidgetHost(
         argc, argv, [&] { return PomiRadioWidget::declaration(services, widgetLog()); },
         WidgetHostProgram{.name = std::string(widgetStoreName),
-                          .logSubsystem = std::string(widgetIdentifier)},
+                          .logSubsystem = std::string(widgetIdentifier),
+                          .loginItemFile = std::string(widgetIdentifier) + ".desktop",
+                          .loginItemIcon = std::string(applicationIdentifier)},
         environment);
 }

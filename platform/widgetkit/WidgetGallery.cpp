@@ -1,7 +1,9 @@
 #include "WidgetGallery.h"
 
+#include "LoginItemAction.h"
 #include "WidgetFrame.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,6 +58,17 @@ QPushButton* WidgetGallery::addButton(WidgetFamily family) const
         }
     }
     return nullptr;
+}
+
+void WidgetGallery::setLoginItem(std::shared_ptr<const LoginItem> item)
+{
+    if (m_loginItemBox != nullptr || !item) {
+        return;
+    }
+    m_loginItemBox = makeLoginItemCheckBox(std::move(item), this);
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    box->addSpacing(12);
+    box->addWidget(m_loginItemBox);
 }
 
 void WidgetGallery::closeEvent(QCloseEvent* event)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "LoginItem.h"
 #include "WidgetDeclaration.h"
+
+#include <memory>
 
 #include <QWidget>
 
+class QCheckBox;
 class QPushButton;
 
 // The window that offers the widget: its name and description, and each family as a live
@@ -20,6 +24,12 @@ public:
     // The add button under the family's preview; null for a family the widget does not offer.
     QPushButton* addButton(WidgetFamily family) const;
 
+    // Adds the switch for starting the host at login under the previews.
+    void setLoginItem(std::shared_ptr<const LoginItem> item);
+
+    // Null until a login item is set.
+    QCheckBox* loginItemBox() const { return m_loginItemBox; }
+
 signals:
     void addRequested(WidgetFamily family);
     void closed();
@@ -29,4 +39,5 @@ protected:
 
 private:
     std::vector<std::pair<WidgetFamily, QPushButton*>> m_buttons;
+    QCheckBox* m_loginItemBox = nullptr;
 };

@@ -163,9 +163,23 @@ void WidgetHost::showGallery()
             }
         });
     }
+    m_gallery->setLoginItem(m_loginItem);
     m_gallery->show();
     m_gallery->raise();
     m_gallery->activateWindow();
+}
+
+void WidgetHost::setLoginItem(std::shared_ptr<const LoginItem> item)
+{
+    m_loginItem = std::move(item);
+    for (const auto& [id, shown] : m_windows) {
+        if (shown) {
+            shown->setLoginItem(m_loginItem);
+        }
+    }
+    if (m_gallery) {
+        m_gallery->setLoginItem(m_loginItem);
+    }
 }
 
 void WidgetHost::edit(const std::string& id)
@@ -213,6 +227,7 @@ void WidgetHost::open(const PlacedWidget& widget)
     connect(window, &WidgetWindow::editRequested, this, [this, id] { edit(id); });
     connect(window, &WidgetWindow::addRequested, this, &WidgetHost::showGallery);
     connect(window, &WidgetWindow::removeRequested, this, [this, id] { remove(id); });
+    window->setLoginItem(m_loginItem);
     window->move(widget.position);
     m_scheduler->add(widget.id, widget.family, widget.configuration);
     window->show();
@@ -319,6 +334,11 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
     QObject::connect(server->get(), &WidgetHostServer::reloadRequested, &host,
                      [&host](const QString& kind) { host.reloadTimelines(kind.toStdString()); });
     QObject::connect(&host, &WidgetHost::finished, &application, &QApplication::quit);
+    if (!program.loginItemFile.empty()) {
+        host.setLoginItem(std::make_shared<const LoginItem>(
+            program.loginItemFile, program.name, program.loginItemIcon,
+            QCoreApplication::applicationFilePath().toStdString(), environment));
+    }
     host.start();
     return application.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "Logger.h"
+#include "LoginItem.h"
 #include "TimelineScheduler.h"
 #include "WidgetClock.h"
 #include "WidgetDeclaration.h"
@@ -60,6 +61,9 @@ public:
     // Opens the widget's editor (nothing when its intent has no parameter).
     void edit(const std::string& id);
 
+    // The host's start at login, offered by every widget's context menu and by the gallery.
+    void setLoginItem(std::shared_ptr<const LoginItem> item);
+
     const std::vector<PlacedWidget>& placedWidgets() const { return m_placed; }
 
     // Null for an id not placed, or while there is no gallery or editor.
@@ -90,6 +94,7 @@ private:
     std::map<std::string, QPointer<WidgetWindow>> m_windows;
     QPointer<WidgetGallery> m_gallery;
     QPointer<WidgetEditDialog> m_editDialog;
+    std::shared_ptr<const LoginItem> m_loginItem;
 };
 
 // How a widget program names itself to its host.
@@ -98,6 +103,10 @@ struct WidgetHostProgram {
     std::string name;
     // The subsystem of the host's log lines (category "WidgetHost").
     std::string logSubsystem;
+    // The file name of its entry in $XDG_CONFIG_HOME/autostart, and the entry's icon; none:
+    // the host offers no start at login.
+    std::string loginItemFile;
+    std::string loginItemIcon;
 };
 
 // The whole host process: the session's single host (a second start says so and returns 0),

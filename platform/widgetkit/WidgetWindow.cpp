@@ -1,6 +1,7 @@
 #include "WidgetWindow.h"
 
 #include "DesktopWindowHints.h"
+#include "LoginItemAction.h"
 #include "WidgetFrame.h"
 
 #include <QApplication>
@@ -76,6 +77,10 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
     QAction* add = menu.addAction(addText);
     menu.addSeparator();
     QAction* remove = menu.addAction(removeText);
+    if (m_loginItem) {
+        menu.addSeparator();
+        menu.addAction(makeLoginItemAction(m_loginItem, &menu));
+    }
     // Handed on once the menu has closed; the receiver must not delete this window at once.
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == nullptr) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "LoginItem.h"
 #include "WidgetDeclaration.h"
 
+#include <memory>
 #include <string>
 
 #include <QPoint>
@@ -20,6 +22,9 @@ public:
                  bool editable);
 
     const std::string& id() const { return m_id; }
+
+    // Offers the switch for starting the host at login in the context menu.
+    void setLoginItem(std::shared_ptr<const LoginItem> item) { m_loginItem = std::move(item); }
 
     WidgetFrame& frame() { return *m_frame; }
 
@@ -46,6 +51,7 @@ private:
     std::string m_id;
     bool m_editable;
     WidgetFrame* m_frame;
+    std::shared_ptr<const LoginItem> m_loginItem;
     bool m_pressed = false;
     bool m_dragging = false;
     QPoint m_pressGlobal;

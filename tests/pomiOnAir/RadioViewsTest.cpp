@@ -2,6 +2,8 @@
 #include "RadioMainView.h"
 #include "RadioMainWindow.h"
 #include "RadioMenuView.h"
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +172,33 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
 
     actionNamed(menu, "pomiOnAir を終了")->trigger();
     EXPECT_TRUE(quit);
+}
+
+TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
+{
+    ViewsFixture fixture;
+    TemporaryDirectory config;
+    const auto item = std::make_shared<const LoginItem>(
+        "jp.pomi.pomiOnAir.desktop", "pomiOnAir", "jp.pomi.pomiOnAir", "/usr/bin/pomiOnAir",
+        environmentOf({{"XDG_CONFIG_HOME", config.path().string()}}));
+    RadioMenuView menu(*fixture.panels, [] {});
+    menu.setLoginItem(item);
+
+    const QStringList shown = texts(menu.actions());
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(shown.size() - 2), QStringList({"ログイン時に起動", "pomiOnAir を終了"}));
+    QAction* login = actionNamed(menu, "ログイン時に起動");
+    EXPECT_TRUE(login->isCheckable());
+    EXPECT_FALSE(login->isChecked());
+
+    login->trigger();
+    EXPECT_TRUE(item->isEnabled());
+    // A new reading rebuilds the menu; the switch still shows the entry's state.
+    fixture.panels->refresh(true);
+    settle(fixture.harness);
+    EXPECT_TRUE(actionNamed(menu, "ログイン時に起動")->isChecked());
+
+    actionNamed(menu, "ログイン時に起動")->trigger();
+    EXPECT_FALSE(std::filesystem::exists(item->path()));
+    EXPECT_FALSE(actionNamed(menu, "ログイン時に起動")->isChecked());
 }

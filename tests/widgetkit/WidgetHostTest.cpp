@@ -3,6 +3,7 @@
 #include "MemoryLogSink.h"
 #include "SqliteWidgetStore.h"
 #include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
 #include "WidgetEditDialog.h"
 #include "WidgetFrame.h"
 #include "WidgetGallery.h"
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -309,3 +311,44 @@ TEST_F(WidgetHostTest, RendersAWidgetAsTheHostDrawsItWithRoundedCorners)
 }
 
 } // namespace
+
+TEST_F(WidgetHostTest, TheGalleryAndEachWidgetsMenuTurnTheStartAtLoginOnAndOff)
+{
+    const auto item = std::make_shared<const LoginItem>(
+        "test.Host.desktop", "Test host", "test-icon", "/usr/bin/test-host",
+        environmentOf({{"XDG_CONFIG_HOME", (directory.path() / "config").string()}}));
+    auto host = makeHost();
+    host->setLoginItem(item);
+    host->start();
+
+    // Off until the user asks.
+    QCheckBox* box = host->gallery()->loginItemBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "ログイン時に起動");
+    EXPECT_FALSE(box->isChecked());
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_TRUE(item->isEnabled());
+
+    QTest::mouseClick(host->gallery()->addButton(WidgetFamily::systemSmall), Qt::LeftButton);
+    WidgetWindow* window = host->window(host->placedWidgets().front().id);
+    ASSERT_NE(window, nullptr);
+    bool shownChecked = false;
+    QTimer::singleShot(0, [&shownChecked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* last = menu->actions().last();
+        ASSERT_EQ(last->text(), "ログイン時に起動");
+        shownChecked = last->isCheckable() && last->isChecked();
+        menu->setActiveAction(last);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            window->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(window, &event);
+
+    EXPECT_TRUE(shownChecked);
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(item->path()));
+    EXPECT_EQ(host->placedWidgets().size(), 1U);
+}
