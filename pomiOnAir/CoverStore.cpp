@@ -74,6 +74,16 @@ std::filesystem::path coversDirectory(const Environment& environment)
            "Track Covers";
 }
 
+namespace {
+
+// A picture the user picked on purpose is often a phone's or camera's photo, HEIC among them:
+// it gets more time and size than a downloaded cover does, within the same pixel bound.
+constexpr DecodeLimits pickedPictureLimits{.maxJpegScans = 100,
+                                           .maxDecodeTime = std::chrono::seconds(5),
+                                           .maxUninterruptiblePixels = 50'000'000};
+
+} // namespace
+
 std::expected<void, CoverStoreError> storeCover(const std::filesystem::path& image,
                                                 const RadioTrack& track,
                                                 const std::filesystem::path& directory)
@@ -84,7 +94,9 @@ std::expected<void, CoverStoreError> storeCover(const std::filesystem::path& ima
                                                std::make_error_code(std::errc::io_error)});
     }
     const std::expected<Bytes, ThumbnailError> jpeg =
-        makeThumbnail(*source, {.longestSide = storedCoverSide, .jpegQuality = storedCoverQuality});
+        makeThumbnail(*source, {.longestSide = storedCoverSide,
+                                .jpegQuality = storedCoverQuality,
+                                .limits = pickedPictureLimits});
     if (!jpeg) {
         const bool decoding = jpeg.error() == ThumbnailError::undecodable;
         return std::unexpected(CoverStoreError{

@@ -100,6 +100,9 @@ TEST(CoverStore, StoresAnUprightThumbnailOfAtMost240Pixels)
         {"a photo stored turned, with its orientation tag", encode(sideways, ".jpg"), 240, 180,
          true},
         {"a small PNG keeps its size", encode(plain(100, 60, 128), ".png"), 100, 60, false},
+        // Larger than a downloaded cover may be in a format decoded in one uninterrupted call.
+        {"a phone's 12-megapixel HEIF picture", encode(plain(4032, 3024, 90), ".avif[effort=0]"),
+         240, 180, false},
     };
 
     for (const auto& row : rows) {
