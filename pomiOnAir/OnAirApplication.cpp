@@ -3,12 +3,10 @@
 #include "BootClockTimer.h"
 #include "ClientReadingSource.h"
 #include "CoverStore.h"
-#include "CurlTransport.h"
 #include "DesktopLinkOpener.h"
-#include "EmptyDefaultsStore.h"
 #include "InstanceChannel.h"
 #include "LaunchArguments.h"
-#include "SqliteDefaultsStore.h"
+#include "ProgramServices.h"
 #include "WidgetCenter.h"
 
 #include <algorithm>
@@ -59,23 +57,10 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
         return 2;
     }
 
-    std::shared_ptr<DefaultsStore> store;
-    auto opened =
-        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram("pomiOnAir", environment));
-    if (opened) {
-        store = std::move(*opened);
-    } else {
-        // Without its store the application still shows readings; it forgets them on quit.
-        std::cerr << "pomiOnAir: " << opened.error() << "; running without saved settings\n";
-        store = std::make_shared<EmptyDefaultsStore>();
-    }
-    auto services = std::make_shared<RadioServices>(RadioServices{
-        .settings = *settings,
-        .transport =
-            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
-        .defaults = store,
-        .environment = environment,
-    });
+    // Without its store the application still shows readings; it forgets them on quit.
+    const std::shared_ptr<const RadioServices> services =
+        programServices("pomiOnAir", *settings, environment, std::cerr);
+    DefaultsStore& store = *services->defaults;
     ClientReadingSource source(services);
     BootClockTimer timer;
     LocalWidgetCenter widgetCenter(environment);
@@ -83,7 +68,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
 
     RadioPanels panels(
         PanelServices{
-            .defaults = *store,
+            .defaults = store,
             .source = source,
             .timer = timer,
             .widgetCenter = widgetCenter,
@@ -92,6 +77,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
             .settings = *settings,
             .coversDirectory = coversDirectory(environment),
             .runInBackground = nullptr,
+            .history = services->history,
         },
         views.panels);
     const std::unique_ptr<QObject> companions =

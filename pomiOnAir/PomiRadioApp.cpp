@@ -8,6 +8,7 @@
 #include "RadioMenuView.h"
 #include "RadioPanels.h"
 #include "RadioTray.h"
+#include "SongExtras.h"
 
 #include <cstdlib>
 
@@ -25,6 +26,26 @@ void preferX11()
     }
 }
 
+// What lives beside the model for the whole run. The tray is declared last, so it goes first:
+// its menu lists the extras.
+class Companions : public QObject {
+public:
+    explicit Companions(RadioPanels& panels)
+        : m_extras(panels, std::make_unique<DBusNotificationSender>(QDBusConnection::sessionBus()))
+        , m_tray(
+              panels, [] { QCoreApplication::quit(); }, &m_extras)
+    {
+        m_tray.menu().setLoginItem(std::make_shared<const LoginItem>(
+            std::string(applicationIdentifier) + ".desktop", "pomiOnAir",
+            std::string(applicationIdentifier),
+            QCoreApplication::applicationFilePath().toStdString(), processEnvironment()));
+    }
+
+private:
+    SongExtras m_extras;
+    RadioTray m_tray;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -38,12 +59,7 @@ int main(int argc, char** argv)
         return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
     };
     views.makeCompanions = [](RadioPanels& panels) -> std::unique_ptr<QObject> {
-        auto tray = std::make_unique<RadioTray>(panels, [] { QCoreApplication::quit(); });
-        tray->menu().setLoginItem(std::make_shared<const LoginItem>(
-            std::string(applicationIdentifier) + ".desktop", "pomiOnAir",
-            std::string(applicationIdentifier),
-            QCoreApplication::applicationFilePath().toStdString(), processEnvironment()));
-        return tray;
+        return std::make_unique<Companions>(panels);
     };
     return runOnAir(argc, argv, processEnvironment(), views);
 }

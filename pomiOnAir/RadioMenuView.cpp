@@ -4,6 +4,7 @@
 #include "LoginItemAction.h"
 #include "RadioMenuContent.h"
 #include "RadioPanels.h"
+#include "SongExtras.h"
 
 namespace {
 
@@ -14,10 +15,12 @@ QString qText(std::string_view text)
 
 } // namespace
 
-RadioMenuView::RadioMenuView(RadioPanels& panels, std::function<void()> quit, QWidget* parent)
+RadioMenuView::RadioMenuView(RadioPanels& panels, std::function<void()> quit, SongExtras* extras,
+                             QWidget* parent)
     : QMenu(parent)
     , m_panels(panels)
     , m_quit(std::move(quit))
+    , m_extras(extras)
 {
     setObjectName("pomiOnAir.trayMenu");
     connect(&m_panels, &RadioPanels::changed, this, &RadioMenuView::followLater);
@@ -78,10 +81,16 @@ void RadioMenuView::follow()
     };
 
     clear();
+    bool extrasAdded = m_extras == nullptr;
     for (const RadioMenuContent::Entry& entry : RadioMenuContent::entries(
              m_panels.reading(), m_panels.station(), m_panels.shown(), m_panels.isLoading())) {
         switch (entry.kind) {
         case Kind::separator:
+            // The first separator ends the summary.
+            if (!extrasAdded) {
+                m_extras->addItems(*this);
+                extrasAdded = true;
+            }
             addSeparator();
             break;
         case Kind::summary:

@@ -7,6 +7,7 @@
 #include "RadioReading.h"
 #include "RadioSettings.h"
 #include "RadioStation.h"
+#include "SongHistory.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -45,6 +46,8 @@ struct PanelServices {
     // Runs a fetch away from the GUI thread; empty: the model's own worker threads. Tests pass
     // a queue they run by hand.
     std::function<void(std::function<void()>)> runInBackground;
+    // The song history that the readings feed, for the views that list it; none without one.
+    std::shared_ptr<SongHistory> history = nullptr;
 };
 
 class RadioPanels;
@@ -109,6 +112,8 @@ public:
 
     // The application's store, where the desktop card keeps its place.
     DefaultsStore& defaults() const { return m_services.defaults; }
+
+    const std::shared_ptr<SongHistory>& history() const { return m_services.history; }
 
     // The station stored under "selected-radio-station", J-WAVE unless it is exactly a raw value.
     RadioStation storedStation() const;

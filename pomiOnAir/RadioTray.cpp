@@ -6,8 +6,8 @@
 #include <QCursor>
 #include <QSystemTrayIcon>
 
-RadioTray::RadioTray(RadioPanels& panels, std::function<void()> quit)
-    : m_menu(std::make_unique<RadioMenuView>(panels, std::move(quit)))
+RadioTray::RadioTray(RadioPanels& panels, std::function<void()> quit, SongExtras* extras)
+    : m_menu(std::make_unique<RadioMenuView>(panels, std::move(quit), extras))
     , m_icon(new QSystemTrayIcon(appIcon(), this))
 {
     m_icon->setToolTip("pomiOnAir");

@@ -8,6 +8,7 @@
 class QSystemTrayIcon;
 class RadioMenuView;
 class RadioPanels;
+class SongExtras;
 
 // The application's place in the desktop's tray: the radio icon with the reading menu. A
 // desktop without a tray still has the main window; Qt docks the icon once a tray appears.
@@ -15,7 +16,8 @@ class RadioTray : public QObject {
     Q_OBJECT
 
 public:
-    RadioTray(RadioPanels& panels, std::function<void()> quit);
+    // The extras, when given, are listed in the menu and must outlive the tray.
+    RadioTray(RadioPanels& panels, std::function<void()> quit, SongExtras* extras = nullptr);
     ~RadioTray() override;
 
     QSystemTrayIcon& icon() const { return *m_icon; }

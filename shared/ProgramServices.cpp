@@ -18,7 +18,7 @@ std::shared_ptr<const RadioServices> programServices(std::string_view program,
     if (opened) {
         store = std::move(*opened);
     } else {
-        err << program << ": " << opened.error() << "; reading without the cache\n";
+        err << program << ": " << opened.error() << "; running without its saved state\n";
         store = std::make_shared<EmptyDefaultsStore>();
     }
     return std::make_shared<const RadioServices>(RadioServices{

@@ -257,7 +257,7 @@ TEST_F(CliTest, NowInDemoModeNeedsNoNetwork)
     result = run({"now", "--json"});
     EXPECT_EQ(result.code, 0);
     EXPECT_THAT(result.out, HasSubstr("\"status\":\"demo\""));
-    EXPECT_THAT(result.err, HasSubstr("reading without the cache"));
+    EXPECT_THAT(result.err, HasSubstr("running without its saved state"));
 }
 
 TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
