@@ -42,11 +42,11 @@ std::optional<std::size_t> mainScreenIndex()
     return static_cast<std::size_t>(index);
 }
 
+// The outline of the card's background, so no corner shows past it.
 QRegion roundedRegion(QSize size)
 {
-    QPainterPath path;
-    path.addRoundedRect(QRectF(QPointF(), QSizeF(size)), cardBackgroundCornerRadius,
-                        cardBackgroundCornerRadius);
+    const QPainterPath path =
+        continuousRoundedRect(QRectF(QPointF(), QSizeF(size)), cardBackgroundCornerRadius);
     return QRegion(path.toFillPolygon().toPolygon());
 }
 

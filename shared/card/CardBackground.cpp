@@ -1,7 +1,9 @@
 #include "CardBackground.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QPainter>
-#include <QPainterPath>
 
 QLinearGradient cardBackgroundGradient()
 {
@@ -12,6 +14,32 @@ QLinearGradient cardBackgroundGradient()
     return gradient;
 }
 
+// Each corner is one cubic that starts 1.5 radii from the corner and bulges as far as a circular
+// corner of the radius would.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius)
+{
+    const double reach = std::min(1.5 * radius, std::min(rect.width(), rect.height()) / 2);
+    // The cubic's midpoint lands (reach + 3 * pull) / 8 from the corner on each axis, where a
+    // circular corner's midpoint is radius * (1 - 1/sqrt(2)).
+    const double pull = std::max(0.0, (8 * radius * (1 - std::sqrt(0.5)) - reach) / 3);
+    const double left = rect.left();
+    const double top = rect.top();
+    const double right = rect.right();
+    const double bottom = rect.bottom();
+    QPainterPath path;
+    path.moveTo(left + reach, top);
+    path.lineTo(right - reach, top);
+    path.cubicTo(right - pull, top, right, top + pull, right, top + reach);
+    path.lineTo(right, bottom - reach);
+    path.cubicTo(right, bottom - pull, right - pull, bottom, right - reach, bottom);
+    path.lineTo(left + reach, bottom);
+    path.cubicTo(left + pull, bottom, left, bottom - pull, left, bottom - reach);
+    path.lineTo(left, top + reach);
+    path.cubicTo(left, top + pull, left + pull, top, left + reach, top);
+    path.closeSubpath();
+    return path;
+}
+
 void paintCardBackground(QPainter& painter, const QRectF& rect, double cornerRadius)
 {
     painter.save();
@@ -19,7 +47,7 @@ void paintCardBackground(QPainter& painter, const QRectF& rect, double cornerRad
     painter.setBrush(cardBackgroundGradient());
     if (cornerRadius > 0) {
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.drawRoundedRect(rect, cornerRadius, cornerRadius);
+        painter.drawPath(continuousRoundedRect(rect, cornerRadius));
     } else {
         painter.drawRect(rect);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLinearGradient>
+#include <QPainterPath>
 
 class QPainter;
 class QRectF;
@@ -14,5 +15,10 @@ inline constexpr double cardBackgroundCornerRadius = 20;
 // two corners.
 QLinearGradient cardBackgroundGradient();
 
-// Fills rect with the gradient, as a rounded rectangle when cornerRadius is above zero.
+// A rounded rectangle whose corners ease into the straight edges instead of meeting them with a
+// sudden circular arc, as the card's background and its cover are cut.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
+
+// Fills rect with the gradient, as a continuously rounded rectangle when cornerRadius is above
+// zero.
 void paintCardBackground(QPainter& painter, const QRectF& rect, double cornerRadius = 0);

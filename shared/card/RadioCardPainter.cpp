@@ -1,10 +1,10 @@
+#include "CardBackground.h"
 #include "CardFonts.h"
 #include "CardText.h"
 #include "MusicNoteSymbol.h"
 #include "RadioCard.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -40,33 +40,6 @@ constexpr double secondaryOpacity = 0.6;
 // The cover placeholder: white at 9 %.
 constexpr int placeholderAlpha = 23;
 
-// A rounded square whose corners ease into the straight edges instead of meeting them with a
-// sudden circular arc: each corner is one cubic that starts 1.5 radii from the corner and bulges
-// as far as a circular corner of the radius would.
-QPainterPath continuousRoundedSquare(const QRectF& square, double radius)
-{
-    const double reach = std::min(1.5 * radius, square.width() / 2);
-    // The cubic's midpoint lands (reach + 3 * pull) / 8 from the corner on each axis, where a
-    // circular corner's midpoint is radius * (1 - 1/sqrt(2)).
-    const double pull = std::max(0.0, (8 * radius * (1 - std::sqrt(0.5)) - reach) / 3);
-    const double left = square.left();
-    const double top = square.top();
-    const double right = square.right();
-    const double bottom = square.bottom();
-    QPainterPath path;
-    path.moveTo(left + reach, top);
-    path.lineTo(right - reach, top);
-    path.cubicTo(right - pull, top, right, top + pull, right, top + reach);
-    path.lineTo(right, bottom - reach);
-    path.cubicTo(right, bottom - pull, right - pull, bottom, right - reach, bottom);
-    path.lineTo(left + reach, bottom);
-    path.cubicTo(left + pull, bottom, left, bottom - pull, left, bottom - reach);
-    path.lineTo(left, top + reach);
-    path.cubicTo(left, top + pull, left + pull, top, left + reach, top);
-    path.closeSubpath();
-    return path;
-}
-
 // The image scaled to fill the square, keeping its aspect ratio; the clip crops the overflow.
 QRectF centredSquareOf(const QImage& image)
 {
@@ -77,7 +50,7 @@ QRectF centredSquareOf(const QImage& image)
 void drawCover(QPainter& painter, const RadioCardContent& content, const QRectF& square,
                const QColor& secondary)
 {
-    const QPainterPath clip = continuousRoundedSquare(square, content.metrics.coverCornerRadius);
+    const QPainterPath clip = continuousRoundedRect(square, content.metrics.coverCornerRadius);
     if (content.cover == RadioCardCover::image) {
         painter.save();
         painter.setClipPath(clip);

@@ -101,8 +101,17 @@ TEST(RadioCardPaintTest, BackgroundRunsFromCornerToCornerInItsOwnSquare)
     for (const QPoint corner : {QPoint(0, 0), QPoint(399, 0), QPoint(0, 99), QPoint(399, 99)}) {
         EXPECT_EQ(qAlpha(image.pixel(corner)), 0);
     }
-    EXPECT_EQ(qAlpha(image.pixel(20, 0)), 255);
-    EXPECT_EQ(qAlpha(image.pixel(0, 50)), 255);
+    // The corners ease into the edges: a circular arc of the radius would already have met the
+    // edge at 20 points, these meet it only at 30.
+    for (const QPoint eased : {QPoint(20, 0), QPoint(0, 20), QPoint(379, 99)}) {
+        EXPECT_LT(qAlpha(image.pixel(eased)), 200) << eased.x() << "," << eased.y();
+    }
+    for (const QPoint edge : {QPoint(31, 0), QPoint(0, 31), QPoint(368, 99), QPoint(0, 50)}) {
+        EXPECT_EQ(qAlpha(image.pixel(edge)), 255) << edge.x() << "," << edge.y();
+    }
+    // As deep into the corner as a circular one: the arc's midpoint lies 5.9 points in.
+    EXPECT_GT(qAlpha(image.pixel(7, 7)), 200);
+    EXPECT_EQ(qAlpha(image.pixel(4, 4)), 0);
 }
 
 TEST(RadioCardPaintTest, TheDotKeepsItsColourWhenTinted)
