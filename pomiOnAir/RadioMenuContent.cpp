@@ -1,17 +1,8 @@
 #include "RadioMenuContent.h"
 
-#include "HtmlText.h"
+#include "TextLimits.h"
 
 namespace RadioMenuContent {
-
-std::string truncated(std::string_view text, int limit)
-{
-    const icu::UnicodeString unicode = HtmlText::fromUtf8(text);
-    if (HtmlText::characterCount(unicode) <= limit) {
-        return std::string(text);
-    }
-    return HtmlText::toUtf8(HtmlText::leadingCharacters(unicode, limit)) + "…";
-}
 
 std::vector<std::string> summaryLines(const RadioReading& reading, RadioStation station)
 {
@@ -22,8 +13,8 @@ std::vector<std::string> summaryLines(const RadioReading& reading, RadioStation 
     }
     const RadioTrack& track = *reading.track;
     return {
-        truncated(track.title, titleLimit),
-        truncated(track.artist, artistLimit),
+        truncatedText(track.title, titleLimit),
+        truncatedText(track.artist, artistLimit),
         name + std::string(separator) + track.airedAt + " JST" + std::string(separator) + label,
     };
 }

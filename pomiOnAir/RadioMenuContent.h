@@ -41,9 +41,6 @@ struct Entry {
     bool operator==(const Entry&) const = default;
 };
 
-// The text cut to its first `limit` characters followed by "…" when it is longer.
-std::string truncated(std::string_view text, int limit);
-
 std::vector<std::string> summaryLines(const RadioReading& reading, RadioStation station);
 
 std::vector<Entry> entries(const RadioReading& reading, RadioStation station, bool shown,

@@ -1,10 +1,8 @@
 #include "SongHistory.h"
 
+#include "ChildProcesses.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -219,33 +217,11 @@ TEST_F(SongHistoryTest, PrunesPlaysLastSeenBeforeTheCutoff)
 TEST_F(SongHistoryTest, ProcessesSeeingOneSongAtOnceRecordItOnce)
 {
     constexpr int writers = 6;
-    int startPipe[2];
-    ASSERT_EQ(pipe(startPipe), 0);
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < writers; ++writer) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(startPipe[1]);
-            char ignored = 0;
-            // Every child opens the new file and writes as soon as the parent lets go.
-            [[maybe_unused]] const ssize_t read = ::read(startPipe[0], &ignored, 1);
-            auto history = SongHistory::open(m_path);
-            const bool recorded =
-                history &&
-                (*history)->record(RadioStation::jWave,
-                                   reading(song("A"), noon + std::chrono::seconds(writer)));
-            _exit(recorded ? 0 : 1);
-        }
-        children.push_back(child);
-    }
-    close(startPipe[0]);
-    close(startPipe[1]);
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << child;
-    }
+    runTogetherInChildren(writers, [this](int writer) {
+        auto history = SongHistory::open(m_path);
+        const RadioReading seen = reading(song("A"), noon + std::chrono::seconds(writer));
+        return history && (*history)->record(RadioStation::jWave, seen) ? 0 : 1;
+    });
     auto history = openHistory();
     ASSERT_TRUE(history);
     const std::vector<SongPlay> plays = allPlays(*history);

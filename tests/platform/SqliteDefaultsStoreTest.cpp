@@ -1,13 +1,12 @@
 #include "SqliteDefaultsStore.h"
 
+#include "ChildProcesses.h"
 #include "TemporaryDirectory.h"
 
 #include <atomic>
 #include <fstream>
 #include <map>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -196,12 +195,8 @@ TEST_F(SqliteDefaultsStoreTest, ThreadsSharingOneStoreSeeOnlyWholeValues)
 
 // Each child opens the same new file at the same moment, as several widget instances of one
 // program do, then writes and reads; its exit code counts what went wrong.
-int runChild(const std::filesystem::path& path, int writer, int writers, int startSignal)
+int runChild(const std::filesystem::path& path, int writer, int writers)
 {
-    char go = 0;
-    if (read(startSignal, &go, 1) < 0) {
-        return 100;
-    }
     auto store = SqliteDefaultsStore::open(path);
     if (!store) {
         return 101;
@@ -222,27 +217,8 @@ int runChild(const std::filesystem::path& path, int writer, int writers, int sta
 TEST_F(SqliteDefaultsStoreTest, ProcessesOpeningAndWritingOneNewFileAllSucceed)
 {
     constexpr int writers = 6;
-    int startPipe[2];
-    ASSERT_EQ(pipe(startPipe), 0);
-    std::vector<pid_t> children;
-    for (int writer = 0; writer < writers; ++writer) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(startPipe[1]);
-            _exit(runChild(m_path, writer, writers, startPipe[0]));
-        }
-        children.push_back(child);
-    }
-    close(startPipe[0]);
-    // Closing the write end wakes every child at once.
-    close(startPipe[1]);
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "child " << child;
-    }
+    runTogetherInChildren(writers,
+                          [this](int writer) { return runChild(m_path, writer, writers); });
     auto store = openStore(m_path);
     ASSERT_TRUE(store);
     auto last = store->data("shared");
