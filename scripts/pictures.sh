@@ -81,7 +81,14 @@ import -window "$main" "$out/main-window.png"
 # The tray icon sits at the right end of the tray; a click opens its menu above it.
 xdotool mousemove 1586 886 click 1
 sleep 1
-import -window root -crop 440x300+1160+600 +repage "$out/tray-menu.png"
+# The menu is the application's window at the right edge that reaches down to the tray.
+for id in $(xdotool search --onlyvisible --class pomiOnAir); do
+    read -r x y w h < <(geometry "$id")
+    [ $((x + w)) -ge 1500 ] && [ "$h" -ge 100 ] && menu="$x $y"
+done
+read -r x y <<<"$menu"
+import -window root -crop "$((1600 - x + 200))x$((900 - y + 20))+$((x - 200))+$((y - 20))" +repage \
+    "$out/tray-menu.png"
 xdotool key Escape
 sleep 0.5
 
