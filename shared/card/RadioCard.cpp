@@ -22,6 +22,16 @@ constexpr int channel(double fraction)
 const QColor orange(255, 159, 10);
 const QColor liveGreen(channel(0.34), channel(0.93), channel(0.78));
 
+// Qt's C locale, which a system without a configured locale gives, writes seconds into its short
+// time; every real locale's short time leaves them out, and so does the card.
+QString shortTime(const QLocale& locale, QTime time)
+{
+    if (locale.language() == QLocale::C) {
+        return time.toString(QStringLiteral("HH:mm"));
+    }
+    return locale.toString(time, QLocale::ShortFormat);
+}
+
 QString footerText(const RadioCard& card, const QLocale& locale, const QTimeZone& zone)
 {
     const RadioReading& reading = card.reading;
@@ -34,7 +44,7 @@ QString footerText(const RadioCard& card, const QLocale& locale, const QTimeZone
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
         reading.checkedAt->time_since_epoch());
     const QDateTime checked = QDateTime::fromMSecsSinceEpoch(milliseconds.count(), zone);
-    return locale.toString(checked.time(), QLocale::ShortFormat) + QStringLiteral(" 更新");
+    return shortTime(locale, checked.time()) + QStringLiteral(" 更新");
 }
 
 // Artwork that does not decode is drawn as the placeholder, like no artwork at all.

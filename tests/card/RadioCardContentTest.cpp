@@ -197,6 +197,8 @@ TEST(RadioCardContentTest, CheckTimeIsTheLocalShortTimeOfTheUsersLocale)
          QStringLiteral("09:38 更新")},
         {"Japanese in New York, the day before", japanese, QTimeZone("America/New_York"),
          QStringLiteral("19:38 更新")},
+        // What a system without a configured locale (LANG=C.UTF-8) gets: still no seconds.
+        {"the C locale", QLocale::c(), tokyo, QStringLiteral("09:38 更新")},
     };
 
     for (const auto& row : rows) {
