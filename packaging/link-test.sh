@@ -6,24 +6,14 @@
 # Each step is waited for with a deadline; readings are the demo's, so no network is needed.
 set -euo pipefail
 build=$1
-root=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../scripts/private-session.sh"
 
 cmake --install "$build" --prefix "$root/prefix" >/dev/null
 
-export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data
-export XDG_RUNTIME_DIR=$root/run XDG_DATA_DIRS=$root/prefix/share:/usr/share
-export PATH=$root/prefix/bin:$PATH POMIRADIO_DEMO=1 POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
+export XDG_DATA_DIRS=$root/prefix/share:/usr/share PATH=$root/prefix/bin:$PATH
 # No desktop environment: xdg-open takes the handler from the registration below.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION BROWSER
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME/applications" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_DATA_HOME/applications"
 
 cp "$root"/prefix/share/applications/*.desktop "$XDG_DATA_HOME/applications/"
 update-desktop-database "$XDG_DATA_HOME/applications"
@@ -33,41 +23,27 @@ handler=$(xdg-mime query default x-scheme-handler/pomionair)
 grep -q 'x-scheme-handler/pomionair=jp.pomi.pomiOnAir.desktop' \
     "$XDG_DATA_HOME/applications/mimeinfo.cache"
 
-# Waits up to 30 seconds for the command to succeed, running `retry` between tries.
-wait_for() {
-    local what=$1 test=$2 retry=${3:-true}
-    for _ in $(seq 60); do
-        if eval "$test"; then return 0; fi
-        eval "$retry"
-        sleep 0.5
-    done
-    echo "timed out: $what"
+on_timeout() {
     echo "--- pomiOnAir log"; cat "$root/onair.log" || true
     echo "--- pomiRadioWidget log"; cat "$root/widget.log" 2>/dev/null || true
-    exit 1
 }
 selected() {
     sqlite3 "$XDG_CONFIG_HOME/pomiOnAir/defaults.sqlite3" \
         "SELECT value FROM defaults WHERE key = 'selected-radio-station'" 2>/dev/null
 }
 main_window_shown() {
-    xdotool search --onlyvisible --name '^pomiOnAir$' >/dev/null 2>&1
+    visible '^pomiOnAir$' >/dev/null
 }
 
 pomiOnAir 2>"$root/onair.log" &
 pids+=($!)
 wait_for "pomiOnAir's main window" "grep -q 'Created the single main window' '$root/onair.log'"
 
-# A placed small widget on TOKYO FM, as the host stores it.
-widgets=$XDG_CONFIG_HOME/pomiRadioWidget/widgets.sqlite3
-mkdir -p "$(dirname "$widgets")"
-sqlite3 "$widgets" "CREATE TABLE IF NOT EXISTS placed_widgets(id TEXT PRIMARY KEY, placed INTEGER, record TEXT);
-INSERT INTO placed_widgets VALUES('tap', 1,
-  '{\"kind\":\"pomiRadio.NowPlaying\",\"family\":\"small\",\"x\":900,\"y\":500,\"configuration\":{\"entity\":\"tokyoFM\"}}');"
+place_widget tap 1 small 900 500 tokyoFM
 pomiRadioWidget 2>"$root/widget.log" &
 pids+=($!)
-wait_for "the placed widget" "xdotool search --onlyvisible --name '^ラジオ放送曲$' >/dev/null 2>&1"
-widget=$(xdotool search --onlyvisible --name '^ラジオ放送曲$' | head -1)
+wait_for "the placed widget" "visible '^ラジオ放送曲$' >/dev/null"
+widget=$(visible '^ラジオ放送曲$' | head -1)
 # The first clicks may come before the widget has its first entry and with it its link.
 wait_for "the widget's link" "grep -q 'Widget link handled for tokyoFM' '$root/onair.log'" \
     "xdotool mousemove --window $widget 85 85 click 1"

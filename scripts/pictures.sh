@@ -23,30 +23,9 @@ fi
 
 build=${BUILD:-build/dev}
 out=${OUT:-docs}
-root=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
+mkdir -p "$out"
+source scripts/private-session.sh
 
-export HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_DATA_HOME=$root/data
-export XDG_RUNTIME_DIR=$root/run POMIRADIO_DEMO=1 POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" "$out"
-chmod 700 "$XDG_RUNTIME_DIR"
-
-# Waits up to 30 seconds for the command to succeed.
-wait_for() {
-    for _ in $(seq 60); do
-        if eval "$2"; then return 0; fi
-        sleep 0.5
-    done
-    echo "timed out: $1" >&2
-    exit 1
-}
-visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
 # A window's place and size as "X Y W H".
 geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
@@ -102,13 +81,8 @@ shoot_around "$card" 20 "$out/desktop-card.png"
 "$build/pomiOnAir/pomiOnAir" --quit
 
 # Both widget sizes, placed as the host stores them.
-widgets=$XDG_CONFIG_HOME/pomiRadioWidget/widgets.sqlite3
-mkdir -p "$(dirname "$widgets")"
-sqlite3 "$widgets" "CREATE TABLE IF NOT EXISTS placed_widgets(id TEXT PRIMARY KEY, placed INTEGER, record TEXT);
-INSERT INTO placed_widgets VALUES('small', 1,
-  '{\"kind\":\"pomiRadio.NowPlaying\",\"family\":\"small\",\"x\":100,\"y\":500,\"configuration\":{\"entity\":\"jWave\"}}');
-INSERT INTO placed_widgets VALUES('medium', 2,
-  '{\"kind\":\"pomiRadio.NowPlaying\",\"family\":\"medium\",\"x\":400,\"y\":500,\"configuration\":{\"entity\":\"jWave\"}}');"
+place_widget small 1 small 100 500 jWave
+place_widget medium 2 medium 400 500 jWave
 "$build/pomiRadioWidget/pomiRadioWidget" 2>"$root/widget.log" &
 pids+=($!)
 wait_for "both widgets" "[ \$(visible '^ラジオ放送曲$' | wc -l) -eq 2 ]"
