@@ -1,5 +1,7 @@
 #include "DBusNotificationSender.h"
 
+#include "BundleInfo.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -39,14 +41,15 @@ void DBusNotificationSender::send(const SongNotification& notification)
     QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
                                                        "/org/freedesktop/Notifications",
                                                        "org.freedesktop.Notifications", "Notify");
-    QVariantMap hints{{"desktop-entry", QStringLiteral("pomiOnAir")},
-                      {"category", QStringLiteral("x-pomi.song")}};
+    // The desktop entry and the icon are named after the application's identifier.
+    const QString identifier = QString::fromUtf8(
+        applicationIdentifier.data(), static_cast<qsizetype>(applicationIdentifier.size()));
+    QVariantMap hints{{"desktop-entry", identifier}, {"category", QStringLiteral("x-pomi.song")}};
     if (!notification.image.isNull()) {
         hints.insert("image-data", QVariant::fromValue(imageData(notification.image)));
     }
-    call << QStringLiteral("pomiOnAir") << m_lastId << QStringLiteral("pomionair")
-         << notification.summary << markupEscaped(notification.body) << QStringList() << hints
-         << -1;
+    call << QStringLiteral("pomiOnAir") << m_lastId << identifier << notification.summary
+         << markupEscaped(notification.body) << QStringList() << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), &m_calls);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls, [this, watcher] {
         const QDBusPendingReply<uint> reply = *watcher;

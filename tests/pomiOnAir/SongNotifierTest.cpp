@@ -180,7 +180,7 @@ TEST(DBusNotificationSender, SendsTheSongWithItsCoverAndReplacesTheLastOne)
     EXPECT_EQ(first.replaces, 0U);
     EXPECT_EQ(first.summary, "夜明けの&ラジオ");
     EXPECT_EQ(first.body, "&lt;ミナト&gt;\n14:38 放送 (JST)");
-    EXPECT_EQ(first.hints.value("desktop-entry"), "pomiOnAir");
+    EXPECT_EQ(first.hints.value("desktop-entry"), "jp.pomi.pomiOnAir");
 
     const QDBusArgument image = first.hints.value("image-data").value<QDBusArgument>();
     int width = 0;
