@@ -48,6 +48,8 @@ widget=$(visible '^ラジオ放送曲$' | head -1)
 wait_for "the widget's link" "grep -q 'Widget link handled for tokyoFM' '$root/onair.log'" \
     "xdotool mousemove --window $widget 85 85 click 1"
 wait_for "TOKYO FM selected" '[ "$(selected)" = tokyoFM ]'
+# A click just before the handled one may still be on its way; it must not land after the next link.
+wait_for "the widget's last launches" "! pgrep -f 'pomionair://station/tokyoFM' >/dev/null"
 main_window_shown
 echo "widget tap: pomiOnAir switched to tokyoFM"
 
