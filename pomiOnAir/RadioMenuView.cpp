@@ -80,6 +80,10 @@ void RadioMenuView::follow()
         }
     };
 
+    // clear() deletes only the actions the menu owns; each submenu is a child widget of its own.
+    for (QMenu* submenu : findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) {
+        submenu->deleteLater();
+    }
     clear();
     bool extrasAdded = m_extras == nullptr;
     for (const RadioMenuContent::Entry& entry : RadioMenuContent::entries(

@@ -174,6 +174,28 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
     EXPECT_TRUE(quit);
 }
 
+// The menu is rebuilt on every change of the model, several times a refresh, for as long as the
+// application runs: what a rebuild makes, the next one must take away.
+TEST(RadioMenuView, RebuildsLeaveNoSubmenusBehind)
+{
+    ViewsFixture fixture;
+    RadioMenuView menu(*fixture.panels, [] {});
+    settle(fixture.harness);
+    const auto submenus = [&menu] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu.findChildren<QMenu*>().size();
+    };
+    const qsizetype before = submenus();
+
+    for (const RadioStation station :
+         {RadioStation::tokyoFM, RadioStation::interFM, RadioStation::jWave}) {
+        fixture.panels->selectStation(station);
+        settle(fixture.harness);
+    }
+    EXPECT_EQ(submenus(), before);
+    EXPECT_NE(actionNamed(menu, "選局")->menu(), nullptr);
+}
+
 TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
 {
     ViewsFixture fixture;
