@@ -32,15 +32,33 @@ private:
     std::FILE* m_stream;
 };
 
+// "%s" keeps a message holding "%" from being read as a format.
+int sendToJournal(const LogLine& line)
+{
+    return sd_journal_send("MESSAGE=%s", line.message.c_str(), "PRIORITY=%d", LOG_NOTICE,
+                           "SYSLOG_IDENTIFIER=%s", program_invocation_short_name,
+                           "POMI_SUBSYSTEM=%s", line.subsystem.c_str(), "POMI_CATEGORY=%s",
+                           line.category.c_str(), nullptr);
+}
+
 class JournalSink final : public LogSink {
 public:
+    JournalSink(JournalSend send, std::shared_ptr<LogSink> fallback)
+        : m_send(send)
+        , m_fallback(std::move(fallback))
+    {
+    }
+
     void write(const LogLine& line) override
     {
-        // "%s" keeps a message holding "%" from being read as a format.
-        sd_journal_send("MESSAGE=%s", line.message.c_str(), "PRIORITY=%d", LOG_NOTICE,
-                        "SYSLOG_IDENTIFIER=%s", program_invocation_short_name, "POMI_SUBSYSTEM=%s",
-                        line.subsystem.c_str(), "POMI_CATEGORY=%s", line.category.c_str(), nullptr);
+        if (m_send(line) < 0) {
+            m_fallback->write(line);
+        }
     }
+
+private:
+    JournalSend m_send;
+    std::shared_ptr<LogSink> m_fallback;
 };
 
 bool journalReachable()
@@ -61,7 +79,12 @@ std::shared_ptr<LogSink> systemLogSink(const Environment& environment)
     if (environment("POMIRADIO_LOG") == "stderr" || !journalReachable()) {
         return streamLogSink(stderr);
     }
-    return std::make_shared<JournalSink>();
+    return journalLogSink(sendToJournal, streamLogSink(stderr));
+}
+
+std::shared_ptr<LogSink> journalLogSink(JournalSend send, std::shared_ptr<LogSink> fallback)
+{
+    return std::make_shared<JournalSink>(send, std::move(fallback));
 }
 
 Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogSink> sink)

@@ -29,6 +29,13 @@ public:
 // is reachable.
 std::shared_ptr<LogSink> systemLogSink(const Environment& environment = processEnvironment());
 
+// Hands one line to the systemd journal; zero, or a negative errno when the journal refuses it.
+using JournalSend = int (*)(const LogLine& line);
+
+// The journal through send, and fallback for every line the journal refuses, so that a journal
+// that goes away loses no lines.
+std::shared_ptr<LogSink> journalLogSink(JournalSend send, std::shared_ptr<LogSink> fallback);
+
 // "CATEGORY: MESSAGE" lines on the stream (standard error for the programs), each flushed at once.
 std::shared_ptr<LogSink> streamLogSink(std::FILE* stream);
 

@@ -3,6 +3,7 @@
 #include "MemoryLogSink.h"
 #include "TestEnvironment.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -74,4 +75,27 @@ TEST(Logger, SystemSinkWritesToStandardErrorWhenAskedTo)
         logger.log("Timeline requested: jWave");
     });
     EXPECT_EQ(written, "RadioTimeline: Timeline requested: jWave\n");
+}
+
+TEST(Logger, LinesTheJournalRefusesGoToTheFallback)
+{
+    // A journal that takes every line but those about a lost connection, as a journal whose
+    // socket is left behind by a stopped service refuses them all.
+    static MemoryLogSink journal;
+    const JournalSend send = [](const LogLine& line) {
+        if (line.message.find("lost") != std::string::npos) {
+            return -ECONNREFUSED;
+        }
+        journal.write(line);
+        return 0;
+    };
+    auto fallback = std::make_shared<MemoryLogSink>();
+    const Logger logger("jp.pomi.example", "RadioTimeline", journalLogSink(send, fallback));
+    logger.log("Timeline requested: jWave");
+    logger.log("Timeline lost: jWave");
+
+    EXPECT_EQ(journal.messages(), std::vector<std::string>{"Timeline requested: jWave"});
+    const std::vector<LogLine> refused{
+        {"jp.pomi.example", "RadioTimeline", "Timeline lost: jWave"}};
+    EXPECT_EQ(fallback->lines(), refused);
 }
