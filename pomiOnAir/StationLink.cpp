@@ -2,17 +2,36 @@
 
 #include "ParsedURL.h"
 
+#include <QByteArray>
+
+namespace {
+
+// The path as written: an escaped "/" stays inside the component it belongs to.
+std::string_view rawPath(std::string_view url)
+{
+    url = url.substr(0, url.find_first_of("?#"));
+    const std::size_t authority = url.find("//");
+    if (authority == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t slash = url.find('/', authority + 2);
+    return slash == std::string_view::npos ? std::string_view() : url.substr(slash);
+}
+
+} // namespace
+
 std::optional<RadioStation> stationFromLink(std::string_view url)
 {
     const std::optional<ParsedURL> parsed = parseURL(url);
     if (!parsed || parsed->scheme != "pomionair" || parsed->host != "station") {
         return std::nullopt;
     }
-    std::string_view path = parsed->path;
+    std::string_view path = rawPath(url);
     while (path.size() > 1 && path.ends_with('/')) {
         path.remove_suffix(1);
     }
-    const std::size_t slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    return RadioStations::fromRawValue(last);
+    const std::string_view last = path.substr(path.rfind('/') + 1);
+    const QByteArray decoded = QByteArray::fromPercentEncoding(
+        QByteArray(last.data(), static_cast<qsizetype>(last.size())));
+    return RadioStations::fromRawValue(decoded.toStdString());
 }

@@ -29,6 +29,10 @@ TEST(StationLink, NamesAStationOnlyInTheExactForm)
         {"pomionair://station/?jWave", std::nullopt},
         {"pomionair://station/#jWave", std::nullopt},
         {"pomionair://station/jWave%20", std::nullopt},
+        // An escaped "/" belongs to the component it stands in.
+        {"pomionair://station/jWave%2F", std::nullopt},
+        {"pomionair://station/tokyoFM%2finterFM", std::nullopt},
+        {"pomionair://station/extra%2F/jWave", RadioStation::jWave},
         {"pomionair:/station/jWave", std::nullopt},
         {"jWave", std::nullopt},
         {"", std::nullopt},
