@@ -1,23 +1,20 @@
 #include "CoverThumbnail.h"
 
+#include "VipsThumbnailModule.h"
+
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <memory>
-#include <mutex>
-#include <stop_token>
 #include <string_view>
-#include <thread>
 #include <vector>
-
-#include <vips/vips.h>
 
 namespace {
 
@@ -31,152 +28,12 @@ constexpr ThumbnailSettings coverSettings{.longestSide = 160, .jpegQuality = 78}
 // alone, before a single pixel is decoded.
 constexpr std::uint64_t maxSourcePixels = 50'000'000;
 
-struct ImageUnref {
-    void operator()(VipsImage* image) const noexcept { g_object_unref(image); }
-};
-
-using ImagePtr = std::unique_ptr<VipsImage, ImageUnref>;
-
-struct BufferFree {
-    void operator()(void* buffer) const noexcept { g_free(buffer); }
-};
-
-// How a format's loader reaches the thumbnail.
-enum class LoaderPath {
-    // vips_thumbnail_buffer may shrink these while decoding (DCT scaling for the CMYK JPEGs that
-    // come this way, scaled decoding for WebP), or decodes them whole.
-    ShrinkOnLoad,
-    // vips_thumbnail_buffer would take the preview stored in the file (HEIF) or a pyramid level
-    // (TIFF) for some of these, so they are decoded whole and shrunk from that. JPEG XL goes the
-    // same way until its loader's reduced-size decoding has been looked at.
-    FullDecode,
-};
-
-struct LoaderRule {
-    std::string_view loader;
-    LoaderPath path;
-    // The loader decodes in steps, between which the time limit can stop it.
-    bool interruptible;
-};
-
-// The image formats the web serves and people keep covers in. Documents and exotic formats
-// (PDF, SVG, ImageMagick's many loaders) are left out: a cover never needs them, and they bring
-// far more decoder than a best-effort thumbnail is worth.
-constexpr std::array loaderRules{
-    LoaderRule{"VipsForeignLoadJpegBuffer", LoaderPath::ShrinkOnLoad, true},
-    LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad, true},
-    LoaderRule{"VipsForeignLoadWebpBuffer", LoaderPath::ShrinkOnLoad, true},
-    LoaderRule{"VipsForeignLoadNsgifBuffer", LoaderPath::ShrinkOnLoad, true},
-    LoaderRule{"VipsForeignLoadHeifBuffer", LoaderPath::FullDecode, false},
-    LoaderRule{"VipsForeignLoadTiffBuffer", LoaderPath::FullDecode, true},
-    LoaderRule{"VipsForeignLoadJxlBuffer", LoaderPath::FullDecode, false},
-};
-
 struct Budget {
     int maxJpegScans;
     Clock::time_point deadline;
 
     bool spent() const { return Clock::now() >= deadline; }
 };
-
-bool startVips()
-{
-    static std::once_flag once;
-    static bool started = false;
-    std::call_once(once, [] {
-        if (VIPS_INIT("pomi") != 0) {
-            vips_error_clear();
-            return;
-        }
-        // Each cover is thumbnailed once, so cached operations would only keep decoded images
-        // alive.
-        vips_cache_set_max(0);
-        // A cover's decode is sequential work. More threads only contend for it (measured: a
-        // camera-size JPEG took twice as long with one worker per core), and several widget
-        // instances may be shrinking covers at the same time anyway.
-        vips_concurrency_set(1);
-        started = true;
-    });
-    return started;
-}
-
-const LoaderRule* loaderRule(const Bytes& image)
-{
-    const char* loader = vips_foreign_find_load_buffer(image.data(), image.size());
-    if (loader == nullptr) {
-        return nullptr;
-    }
-    for (const LoaderRule& rule : loaderRules) {
-        if (rule.loader == loader) {
-            return &rule;
-        }
-    }
-    return nullptr;
-}
-
-// Only the header is read here; pixels are decoded when the image is first used.
-ImagePtr openHeader(const Bytes& image)
-{
-    return ImagePtr(vips_image_new_from_buffer(image.data(), image.size(), "", "access",
-                                               VIPS_ACCESS_SEQUENTIAL, nullptr));
-}
-
-// Only the frame that is decoded counts: the header of an animation reports the first frame's
-// size, whatever the number of frames after it.
-bool withinPixelBound(VipsImage* header, const LoaderRule& rule, const DecodeLimits& limits)
-{
-    const auto width = static_cast<std::uint64_t>(vips_image_get_width(header));
-    const auto height = static_cast<std::uint64_t>(vips_image_get_height(header));
-    return width * height <= (rule.interruptible
-                                  ? maxSourcePixels
-                                  : std::min(maxSourcePixels, limits.maxUninterruptiblePixels));
-}
-
-// Stops a vips pipeline at the deadline. The pixels are made on vips's worker threads while the
-// JPEG is written, so the clock is watched from a thread of its own; a killed image fails the
-// next region that asks it for pixels, which ends the write.
-class Watchdog {
-public:
-    Watchdog(VipsImage* image, Clock::time_point deadline)
-        : m_thread([this, image, deadline](const std::stop_token& stop) {
-            std::unique_lock lock(m_mutex);
-            if (!m_woken.wait_until(lock, stop, deadline, [] { return false; })) {
-                if (!stop.stop_requested()) {
-                    vips_image_set_kill(image, TRUE);
-                }
-            }
-        })
-    {
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable_any m_woken;
-    std::jthread m_thread;
-};
-
-// vips_thumbnail applies the orientation tag by default (no_rotate is false) and loads only the
-// first page; its size default is "both", so VIPS_SIZE_DOWN is what keeps small covers as they
-// are.
-ImagePtr shrink(const Bytes& image, VipsImage* header, LoaderPath path, int longestSide)
-{
-    VipsImage* out = nullptr;
-    int failed = 0;
-    if (path == LoaderPath::ShrinkOnLoad) {
-        // The buffer is only read; vips's signature merely lacks the const.
-        failed = vips_thumbnail_buffer(const_cast<std::uint8_t*>(image.data()), image.size(), &out,
-                                       longestSide, "height", longestSide, "size", VIPS_SIZE_DOWN,
-                                       nullptr);
-    } else {
-        failed = vips_thumbnail_image(header, &out, longestSide, "height", longestSide, "size",
-                                      VIPS_SIZE_DOWN, nullptr);
-    }
-    ImagePtr thumbnail(out);
-    if (failed != 0) {
-        return nullptr;
-    }
-    return thumbnail;
-}
 
 // libjpeg reports errors by calling error_exit, which must not return. These helpers leave by
 // longjmp to the setjmp of the function that called into libjpeg; those functions hold nothing
@@ -593,27 +450,102 @@ bool looksLikeJpeg(const Bytes& image)
     return image.size() >= 3 && image[0] == 0xFF && image[1] == 0xD8 && image[2] == 0xFF;
 }
 
-Thumbnail encodeJpeg(VipsImage* thumbnail, int jpegQuality, const Budget& budget)
+// The module's entry points, loaded on the first call; nothing when it cannot be loaded.
+struct VipsModule {
+    PomiVipsThumbnailFunction thumbnail = nullptr;
+    PomiVipsFreeFunction free = nullptr;
+};
+
+// Next to the program as installed, else where this build put it.
+std::vector<std::filesystem::path> vipsModuleCandidates()
 {
-    void* raw = nullptr;
-    std::size_t length = 0;
-    int failed = 0;
-    {
-        // Lazy loaders decode while the JPEG is written, so this is where the time limit can
-        // stop them between strips.
-        const Watchdog watchdog(thumbnail, budget.deadline);
-        failed = vips_jpegsave_buffer(thumbnail, &raw, &length, "Q", jpegQuality, "strip", TRUE,
-                                      nullptr);
+    std::vector<std::filesystem::path> candidates;
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        candidates.push_back(program.parent_path() / POMI_VIPS_MODULE_FROM_BINDIR);
     }
-    const std::unique_ptr<void, BufferFree> buffer(raw);
-    if (budget.spent()) {
+    candidates.emplace_back(POMI_VIPS_MODULE_BUILD_PATH);
+    return candidates;
+}
+
+const VipsModule& vipsModule()
+{
+    static const VipsModule module = [] {
+        for (const std::filesystem::path& candidate : vipsModuleCandidates()) {
+            // Loaded for the life of the process: vips cannot be shut down and started again.
+            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                continue;
+            }
+            VipsModule found{
+                .thumbnail = reinterpret_cast<PomiVipsThumbnailFunction>(
+                    dlsym(handle, pomiVipsThumbnailSymbol)),
+                .free = reinterpret_cast<PomiVipsFreeFunction>(dlsym(handle, pomiVipsFreeSymbol)),
+            };
+            if (found.thumbnail != nullptr && found.free != nullptr) {
+                return found;
+            }
+            dlclose(handle);
+        }
+        return VipsModule{};
+    }();
+    return module;
+}
+
+Thumbnail vipsThumbnail(const Bytes& image, const ThumbnailSettings& settings, const Budget& budget)
+{
+    const VipsModule& module = vipsModule();
+    if (module.thumbnail == nullptr) {
         return undecodable();
     }
-    if (failed != 0 || length == 0) {
+    const PomiVipsRequest request{
+        .image = image.data(),
+        .imageSize = image.size(),
+        .longestSide = settings.longestSide,
+        .jpegQuality = settings.jpegQuality,
+        .maxSourcePixels = maxSourcePixels,
+        .maxUninterruptiblePixels = settings.limits.maxUninterruptiblePixels,
+        .deadlineNanoseconds =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(budget.deadline.time_since_epoch())
+                .count(),
+    };
+    std::uint8_t* raw = nullptr;
+    std::size_t length = 0;
+    const int result = module.thumbnail(&request, &raw, &length);
+    const std::unique_ptr<std::uint8_t, PomiVipsFreeFunction> jpeg(raw, module.free);
+    switch (result) {
+    case pomiVipsThumbnailMade:
+        return Bytes(jpeg.get(), jpeg.get() + length);
+    case pomiVipsUnencodable:
         return std::unexpected(ThumbnailError::unencodable);
+    default:
+        return undecodable();
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer.get());
-    return Bytes(bytes, bytes + length);
+}
+
+bool startsWith(const Bytes& image, std::size_t offset, std::string_view signature)
+{
+    return image.size() >= offset + signature.size() &&
+           std::equal(signature.begin(), signature.end(), image.begin() + offset,
+                      [](char expected, std::uint8_t byte) {
+                          return static_cast<std::uint8_t>(expected) == byte;
+                      });
+}
+
+// The signatures of the formats the module's loaders take (JPEG, PNG, GIF, WebP, TIFF and
+// BigTIFF, HEIF and AVIF, JPEG XL). Anything else, such as an error page served in place of a
+// cover, is refused without loading libvips for it.
+bool mayBeVipsImage(const Bytes& image)
+{
+    using namespace std::string_view_literals;
+    return looksLikeJpeg(image) || startsWith(image, 0, "\x89PNG\r\n\x1a\n"sv) ||
+           startsWith(image, 0, "GIF8"sv) ||
+           (startsWith(image, 0, "RIFF"sv) && startsWith(image, 8, "WEBP"sv)) ||
+           startsWith(image, 0, "II*\0"sv) || startsWith(image, 0, "MM\0*"sv) ||
+           startsWith(image, 0, "II+\0"sv) || startsWith(image, 0, "MM\0+"sv) ||
+           startsWith(image, 4, "ftyp"sv) || startsWith(image, 0, "\xFF\x0A"sv) ||
+           startsWith(image, 0, "\0\0\0\x0CJXL \r\n\x87\n"sv);
 }
 
 Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, const Budget& budget)
@@ -629,19 +561,10 @@ Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, con
             return jpegThumbnail(decoder, settings, budget);
         }
     }
-    const LoaderRule* rule = loaderRule(image);
-    if (rule == nullptr) {
+    if (!mayBeVipsImage(image)) {
         return undecodable();
     }
-    const ImagePtr header = openHeader(image);
-    if (!header || !withinPixelBound(header.get(), *rule, settings.limits)) {
-        return undecodable();
-    }
-    const ImagePtr thumbnail = shrink(image, header.get(), rule->path, settings.longestSide);
-    if (!thumbnail || budget.spent()) {
-        return undecodable();
-    }
-    return encodeJpeg(thumbnail.get(), settings.jpegQuality, budget);
+    return vipsThumbnail(image, settings, budget);
 }
 
 } // namespace
@@ -650,15 +573,10 @@ std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, Thumbnail
 {
     const Budget budget{.maxJpegScans = settings.limits.maxJpegScans,
                         .deadline = Clock::now() + settings.limits.maxDecodeTime};
-    if (image.empty() || !startVips()) {
+    if (image.empty()) {
         return undecodable();
     }
-    Thumbnail thumbnail = thumbnailOf(image, settings, budget);
-    if (!thumbnail) {
-        // vips keeps its messages in a process-wide buffer; nobody reads them here.
-        vips_error_clear();
-    }
-    return thumbnail;
+    return thumbnailOf(image, settings, budget);
 }
 
 std::optional<Bytes> makeCoverThumbnail(const Bytes& image)

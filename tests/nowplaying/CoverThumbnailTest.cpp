@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,19 @@ std::optional<Bytes> coverWithin(const Bytes& image, DecodeLimits limits)
 Bytes bytesOf(std::string_view text)
 {
     return Bytes(text.begin(), text.end());
+}
+
+// Whether this process has mapped the module that holds the thumbnails made with libvips.
+bool vipsModuleLoaded()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find("pomi-vips-thumbnail") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST(CoverThumbnailTest, FitsTheLongestSideInto160PixelsWithoutEnlarging)
@@ -155,6 +169,25 @@ TEST(CoverThumbnailTest, EveryOrientationEndsWithTheRightCornerTopLeft)
         EXPECT_LT(meanOf(upright.get(), 90, 10, 60, 30), 25);
         EXPECT_LT(meanOf(upright.get(), 10, 65, 60, 30), 25);
     }
+}
+
+// Each test runs in a process of its own, so nothing before this one has loaded the module.
+TEST(CoverThumbnailTest, LoadsTheVipsModuleOnlyForACoverThatNeedsIt)
+{
+    const Bytes jpeg = encode(plain(640, 480, 128), ".jpg");
+    const Bytes png = encode(plain(640, 480, 128), ".png");
+    ASSERT_FALSE(vipsModuleLoaded());
+
+    ASSERT_TRUE(makeCoverThumbnail(jpeg).has_value());
+    EXPECT_FALSE(makeCoverThumbnail(bytesOf("not an image at all")).has_value());
+    EXPECT_FALSE(vipsModuleLoaded()) << "a JPEG cover is made in the process itself";
+
+    const std::optional<Bytes> fromPng = makeCoverThumbnail(png);
+    ASSERT_TRUE(fromPng.has_value());
+    EXPECT_TRUE(vipsModuleLoaded());
+    const ImagePtr decoded = decode(*fromPng);
+    EXPECT_EQ(vips_image_get_width(decoded.get()), 160);
+    EXPECT_EQ(vips_image_get_height(decoded.get()), 120);
 }
 
 TEST(CoverThumbnailTest, TakesTheFirstFrameOfAnAnimation)

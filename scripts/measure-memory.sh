@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Resident memory of the two desktop programs while idle, as a user would run them: pomiOnAir
+# with its desktop card shown, and the widget host with four placed widgets. Each runs under its
+# own Xvfb display with private XDG folders and the demo reading (no network), then waits, and
+# its /proc figures are read. Prints VmRSS, smaps_rollup and the mappings that cost the most.
+#
+#   scripts/measure-memory.sh [BUILD_DIR] [SECONDS]   (defaults: build/dev, 20)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build/dev}")
+settle=${2:-20}
+
+if [[ -z "${POMI_MEASURE_INNER:-}" ]]; then
+    exec env POMI_MEASURE_INNER=1 xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$build" "$settle"
+fi
+
+home=$(mktemp -d /tmp/pomi-memory-XXXXXX)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
+export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/cache
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+export POMIRADIO_DEMO=1 POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS
+
+report() {
+    local name=$1 pid=$2
+    echo "== $name (pid $pid) after ${settle}s"
+    grep -E '^(VmRSS|VmHWM|RssAnon|RssFile|RssShmem|Threads)' "/proc/$pid/status"
+    grep -E '^(Rss|Pss|Private_Dirty|Anonymous)' "/proc/$pid/smaps_rollup" | sed 's/^/  rollup /'
+    echo "-- largest mappings (Rss kB, grouped by file)"
+    awk '
+        /^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "[anonymous]" }
+        /^Rss:/ { rss[name] += $2 }
+        END { for (n in rss) if (rss[n] >= 200) printf "%8d  %s\n", rss[n], n }
+    ' "/proc/$pid/smaps" | sort -rn | head -25
+    echo "-- mapped shared objects: $(grep -c '\.so' <(awk '{print $6}' "/proc/$pid/maps" | sort -u))"
+}
+
+# pomiOnAir, then its desktop card through the running instance.
+"$build/pomiOnAir/pomiOnAir" 2>"$home/onair.log" &
+onair=$!
+sleep 3
+"$build/pomiOnAir/pomiOnAir" --toggle-card
+sleep "$settle"
+report pomiOnAir "$onair"
+"$build/pomiOnAir/pomiOnAir" --quit || kill "$onair"
+wait "$onair" || true
+
+# The widget host with four widgets already placed: both families, three stations and one with
+# none chosen.
+store=$XDG_CONFIG_HOME/pomiRadioWidget/widgets.sqlite3
+mkdir -p "$(dirname "$store")"
+record() {
+    printf '{"kind":"pomiRadio.NowPlaying","family":"%s","x":%d,"y":%d,"configuration":{%s}}' \
+        "$@"
+}
+sqlite3 "$store" <<SQL
+CREATE TABLE placed_widgets(id TEXT PRIMARY KEY, placed INTEGER, record TEXT);
+INSERT INTO placed_widgets VALUES('a', 1, '$(record small 40 40 '"entity":"jWave"')');
+INSERT INTO placed_widgets VALUES('b', 2, '$(record small 240 40 '"entity":"tokyoFM"')');
+INSERT INTO placed_widgets VALUES('c', 3, '$(record medium 40 260 '"entity":"interFM"')');
+INSERT INTO placed_widgets VALUES('d', 4, '$(record medium 440 260 '')');
+SQL
+"$build/pomiRadioWidget/pomiRadioWidget" 2>"$home/host.log" &
+host=$!
+sleep $((settle + 2))
+echo "placed: $("$build/pomiRadioWidget/pomiRadioWidget" list | wc -l)"
+report pomiRadioWidget "$host"
+kill "$host"
+wait "$host" || true

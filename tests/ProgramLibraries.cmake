@@ -1,0 +1,17 @@
+# Fails when one of PROGRAMS (separated by "|") needs libvips at start, directly or through
+# another library: libvips belongs in the thumbnail module that is loaded on first need.
+string(REPLACE "|" ";" programs "${PROGRAMS}")
+file(GET_RUNTIME_DEPENDENCIES
+    EXECUTABLES ${programs}
+    RESOLVED_DEPENDENCIES_VAR resolved
+    UNRESOLVED_DEPENDENCIES_VAR unresolved)
+list(LENGTH resolved count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no libraries found for ${programs}")
+endif()
+foreach(library IN LISTS resolved unresolved)
+    if(library MATCHES "libvips")
+        message(FATAL_ERROR "a program loads ${library} at start")
+    endif()
+endforeach()
+message(STATUS "${count} libraries at start, none of them libvips")
