@@ -5,6 +5,10 @@
 # its /proc figures are read. Prints VmRSS, smaps_rollup and the mappings that cost the most.
 #
 #   scripts/measure-memory.sh [BUILD_DIR] [SECONDS]   (defaults: build/dev, 20)
+#
+# POMI_MEASURE_COVER=jpeg or png reads from the sample J-WAVE page over loopback HTTPS instead
+# (bench's loopback_station), with a cover of that format, so that TLS and the cover's decoding
+# are part of what is measured; the other stations' hosts are then a closed local port.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/dev}")
@@ -19,12 +23,27 @@ trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/cache
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
-export POMIRADIO_DEMO=1 POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
+export POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
+if [[ -n "${POMI_MEASURE_COVER:-}" ]]; then
+    "$build/bench/loopback_station" "$POMI_MEASURE_COVER" >"$home/station.env" &
+    station=$!
+    trap 'kill "$station"; wait "$station"; rm -rf "$home"' EXIT
+    until [[ $(wc -l <"$home/station.env") -ge 4 ]]; do
+        kill -0 "$station"
+        sleep 0.1
+    done
+    while IFS= read -r line; do export "${line?}"; done <"$home/station.env"
+    echo "reading over loopback HTTPS, $POMI_MEASURE_COVER cover"
+else
+    export POMIRADIO_DEMO=1
+    echo "demo reading"
+fi
 
 report() {
     local name=$1 pid=$2
     echo "== $name (pid $pid) after ${settle}s"
+    echo "vips module mapped: $(grep -c pomi-vips-thumbnail "/proc/$pid/maps" || true)"
     grep -E '^(VmRSS|VmHWM|RssAnon|RssFile|RssShmem|Threads)' "/proc/$pid/status"
     grep -E '^(Rss|Pss|Private_Dirty|Anonymous)' "/proc/$pid/smaps_rollup" | sed 's/^/  rollup /'
     echo "-- largest mappings (Rss kB, grouped by file)"
