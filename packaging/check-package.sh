@@ -31,6 +31,9 @@ for file in \
     ./usr/share/icons/hicolor/256x256/apps/jp.pomi.pomiOnAir.png; do
     grep -qxF "$file" <<<"$contents" || { echo "missing file: $file"; failed=1; }
 done
+# libvips comes in the thumbnail module, found from the programs' folder.
+grep -qx '\./usr/lib/\(.*/\)\?pomi/pomi-vips-thumbnail\.so' <<<"$contents" ||
+    { echo "missing file: the thumbnail module"; failed=1; }
 if grep -q 'test\|bench\|icon_raster' <<<"$(grep '^./usr/bin/' <<<"$contents")"; then
     echo "a build tool is packaged:"; grep '^./usr/bin/' <<<"$contents"; failed=1
 fi
