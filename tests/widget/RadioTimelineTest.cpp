@@ -11,7 +11,9 @@
 #include "TestEnvironment.h"
 #include "WidgetLog.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -289,6 +291,24 @@ TEST(RadioTimelineTest, TimelinesForSeveralWidgetsRunAtOnce)
 {
     World world;
     world.servePages();
+    // Each page request waits until every widget's request is in flight: timelines that took
+    // turns would never all get there.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::size_t inFlight = 0;
+    std::size_t sawAllInFlight = 0;
+    world.transport->onRequest([&](const HttpRequest& request) {
+        if (request.url.find("/image/") != std::string::npos) {
+            return;
+        }
+        std::unique_lock lock(mutex);
+        ++inFlight;
+        arrived.notify_all();
+        if (arrived.wait_for(lock, 10s,
+                             [&] { return inFlight == RadioStations::allCases.size(); })) {
+            ++sawAllInFlight;
+        }
+    });
     std::vector<Timeline<RadioEntry>> timelines(RadioStations::allCases.size());
     {
         std::vector<std::jthread> threads;
@@ -305,6 +325,7 @@ TEST(RadioTimelineTest, TimelinesForSeveralWidgetsRunAtOnce)
         EXPECT_EQ(timelines[index].entries[0].station, RadioStations::allCases[index]);
         EXPECT_EQ(timelines[index].entries[0].reading.status, RadioStatus::live);
     }
+    EXPECT_EQ(sawAllInFlight, RadioStations::allCases.size());
     EXPECT_EQ(world.sink->lines().size(), 12u);
 }
 
