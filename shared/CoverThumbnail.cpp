@@ -445,9 +445,52 @@ Thumbnail jpegThumbnail(JpegDecoder& decoder, const ThumbnailSettings& settings,
     return std::move(*jpeg);
 }
 
+// What libjpeg and vips's loader both take for a JPEG: they skip stray bytes before a marker.
 bool looksLikeJpeg(const Bytes& image)
 {
-    return image.size() >= 3 && image[0] == 0xFF && image[1] == 0xD8 && image[2] == 0xFF;
+    return image.size() >= 2 && image[0] == 0xFF && image[1] == 0xD8;
+}
+
+// The scans of a JPEG counted from its markers, as libjpeg finds them (stray bytes before a
+// marker skipped), up to one past `limit`. vips's loader reads every scan in one call that no
+// limit reaches, so the JPEGs that go its way are counted first.
+int jpegScanCount(const Bytes& image, int limit)
+{
+    const std::size_t size = image.size();
+    const auto isMarkerAt = [&](std::size_t at) {
+        const std::uint8_t next = image[at + 1];
+        return image[at] == 0xFF && next != 0x00 && (next < 0xD0 || next > 0xD7);
+    };
+    int scans = 0;
+    std::size_t at = 2;
+    while (scans <= limit) {
+        while (at + 1 < size && (image[at] != 0xFF || image[at + 1] == 0xFF)) {
+            ++at;
+        }
+        if (at + 1 >= size) {
+            break;
+        }
+        const std::uint8_t marker = image[at + 1];
+        at += 2;
+        if (marker == 0xD9) {
+            break;
+        }
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01 || marker == 0x00) {
+            continue;
+        }
+        if (at + 1 >= size) {
+            break;
+        }
+        at += static_cast<std::size_t>(image[at]) << 8 | image[at + 1];
+        if (marker != 0xDA) {
+            continue;
+        }
+        ++scans;
+        while (at + 1 < size && !isMarkerAt(at)) {
+            ++at;
+        }
+    }
+    return scans;
 }
 
 // The module's entry points, loaded on the first call; nothing when it cannot be loaded.
@@ -559,6 +602,9 @@ Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, con
         }
         if (decoder.isGreyOrColour()) {
             return jpegThumbnail(decoder, settings, budget);
+        }
+        if (jpegScanCount(image, budget.maxJpegScans) > budget.maxJpegScans) {
+            return undecodable();
         }
     }
     if (!mayBeVipsImage(image)) {

@@ -262,6 +262,9 @@ TEST(CoverThumbnailTest, GivesUpAJpegThatRepeatsItsScans)
     // the large one below would take several seconds.
     const Bytes small = makeRepeatedScanJpeg(64, 64, 200);
     const Bytes large = makeRepeatedScanJpeg(4000, 4000, 90);
+    // Decoders skip stray bytes ahead of a marker, so this is still the same picture.
+    Bytes strayByte = small;
+    strayByte.insert(strayByte.begin() + 2, 0x00);
     const Row rows[] = {
         {"small, over the scan limit", small, {}, false},
         {"small, under a higher scan limit", small, {.maxJpegScans = 300}, true},
@@ -273,6 +276,18 @@ TEST(CoverThumbnailTest, GivesUpAJpegThatRepeatsItsScans)
         {"full size, thousands of scans, default limits",
          makeRepeatedScanJpeg(7000, 7000, 1000),
          {},
+         false},
+        {"a stray byte after the start marker", strayByte, {}, false},
+        {"a stray byte, under a higher scan limit", strayByte, {.maxJpegScans = 300}, true},
+        // CMYK goes through vips, whose loader reads every scan in one uninterruptible call.
+        {"CMYK, over the scan limit", makeRepeatedScanJpeg(64, 64, 200, true), {}, false},
+        {"CMYK, under a higher scan limit",
+         makeRepeatedScanJpeg(64, 64, 200, true),
+         {.maxJpegScans = 300},
+         true},
+        {"CMYK, thousands of scans, ample time",
+         makeRepeatedScanJpeg(2000, 2000, 1000, true),
+         {.maxDecodeTime = seconds(60)},
          false},
     };
     for (const Row& row : rows) {

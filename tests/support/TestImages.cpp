@@ -141,7 +141,7 @@ void appendLittleEndian16(Bytes& to, int value)
 
 // A progressive JPEG without successive approximation: each scan carries its coefficients at
 // full precision, so a copy of the last one is as valid to a decoder as the first.
-Bytes fullPrecisionProgressiveJpeg(int width, int height)
+Bytes fullPrecisionProgressiveJpeg(int width, int height, bool cmyk)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
@@ -152,20 +152,27 @@ Bytes fullPrecisionProgressiveJpeg(int width, int height)
     jpeg_mem_dest(&info, &buffer, &length);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    const int components = cmyk ? 4 : 3;
+    info.input_components = components;
+    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 75, TRUE);
-    static const jpeg_scan_info scans[] = {
+    static const jpeg_scan_info colourScans[] = {
         {3, {0, 1, 2, 0}, 0, 0, 0, 0},
         {1, {1, 0, 0, 0}, 1, 63, 0, 0},
         {1, {2, 0, 0, 0}, 1, 63, 0, 0},
         {1, {0, 0, 0, 0}, 1, 63, 0, 0},
     };
-    info.scan_info = scans;
-    info.num_scans = 4;
+    static const jpeg_scan_info inkScans[] = {
+        {4, {0, 1, 2, 3}, 0, 0, 0, 0},  {1, {1, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {2, 0, 0, 0}, 1, 63, 0, 0}, {1, {3, 0, 0, 0}, 1, 63, 0, 0},
+        {1, {0, 0, 0, 0}, 1, 63, 0, 0},
+    };
+    info.scan_info = cmyk ? inkScans : colourScans;
+    info.num_scans = cmyk ? 5 : 4;
     jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3, 128);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(components),
+                             128);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
@@ -179,9 +186,9 @@ Bytes fullPrecisionProgressiveJpeg(int width, int height)
 
 } // namespace
 
-Bytes makeRepeatedScanJpeg(int width, int height, int extraScans)
+Bytes makeRepeatedScanJpeg(int width, int height, int extraScans, bool cmyk)
 {
-    const Bytes jpeg = fullPrecisionProgressiveJpeg(width, height);
+    const Bytes jpeg = fullPrecisionProgressiveJpeg(width, height, cmyk);
 
     std::size_t lastScan = 0;
     std::size_t position = 2;

@@ -60,8 +60,9 @@ bool isJpeg(const Bytes& bytes);
 Bytes makeTestJpeg(int width, int height);
 
 // A progressive JPEG of one grey level whose last scan is repeated extraScans more times: each
-// copy is a few bytes, yet a decoder goes over every block of the picture for it.
-Bytes makeRepeatedScanJpeg(int width, int height, int extraScans);
+// copy is a few bytes, yet a decoder goes over every block of the picture for it. A CMYK one
+// has four inks instead of three colours.
+Bytes makeRepeatedScanJpeg(int width, int height, int extraScans, bool cmyk = false);
 
 // An animated GIF of `frames` frames on a width x height canvas, each frame a single pixel:
 // a few bytes per frame, whatever the canvas.
