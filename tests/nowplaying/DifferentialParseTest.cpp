@@ -598,9 +598,13 @@ std::vector<std::string> allPieces()
 
 } // namespace
 
+namespace {
+
 // Each search on its own, where the parsers' results could hide a difference: the range found
-// and group 1, against the pattern over the whole text (or the text after the starting point).
-TEST(DifferentialParse, EachNarrowedSearchAgreesWithItsPatternOverTheWholeText)
+// and group 1, against the pattern over the whole text (or the text after the starting point),
+// on `seeds` random pages of up to `maxPieces` pieces.
+void expectEachSearchAgrees(const std::vector<std::string>& pieces, unsigned seeds, int maxPieces,
+                            int minimumFound)
 {
     using TagSearch::Shape;
     const TagCase tags[] = {
@@ -641,12 +645,12 @@ TEST(DifferentialParse, EachNarrowedSearchAgreesWithItsPatternOverTheWholeText)
          {"", '_', "_time"},
          {"", '<', "/span"}},
     };
-    const std::vector<std::string> pieces = allPieces();
     int failures = 0;
     int found = 0;
-    for (unsigned seed = 0; seed < 2000 && failures < 5; ++seed) {
+    for (unsigned seed = 0; seed < seeds && failures < 5; ++seed) {
         std::mt19937 random(seed);
-        const std::string page = randomPage(random, pieces, 2 + static_cast<int>(random() % 20));
+        const std::string page = randomPage(
+            random, pieces, 2 + static_cast<int>(random() % static_cast<unsigned>(maxPieces)));
         const std::size_t from = random() % 3 == 0 ? random() % (page.size() + 1) : 0;
         // Starting points fall between characters.
         if (from > 0 && from < page.size() &&
@@ -697,5 +701,77 @@ TEST(DifferentialParse, EachNarrowedSearchAgreesWithItsPatternOverTheWholeText)
         }
     }
     // Enough of the searches find something for the comparison to mean much.
-    EXPECT_GT(found, 3000);
+    EXPECT_GT(found, minimumFound);
+}
+
+} // namespace
+
+TEST(DifferentialParse, EachNarrowedSearchAgreesWithItsPatternOverTheWholeText)
+{
+    expectEachSearchAgrees(allPieces(), 2000, 20, 3000);
+}
+
+// Tags cut into their syntax: quotes, brackets and class words fall anywhere, in any case, next
+// to characters that fold to letters, line breaks, combining marks and surrogate pairs.
+TEST(DifferentialParse, EachNarrowedSearchAgreesOnPagesOfTagFragments)
+{
+    const std::vector<std::string> fragments = {"<p class='",
+                                                "<div id=\"",
+                                                "<span class='",
+                                                "<ul class='",
+                                                "<li class='",
+                                                "<h4 ",
+                                                "<a id='",
+                                                "' ",
+                                                "\">",
+                                                "'>",
+                                                ">",
+                                                "'",
+                                                "\"",
+                                                " ",
+                                                "=",
+                                                "txt_artist",
+                                                "txt_",
+                                                "block_",
+                                                "block_nowplaying",
+                                                "_nowplaying",
+                                                "song_info",
+                                                " time",
+                                                "time ",
+                                                "\u212A",
+                                                "\u017F",
+                                                "\u00DF",
+                                                "\uFB06",
+                                                "\uFB01",
+                                                "\u0130",
+                                                "\r\n",
+                                                "\r",
+                                                "\n",
+                                                "\U0001F600",
+                                                "</p>",
+                                                "</p\n>",
+                                                "</h4 >",
+                                                "</span>",
+                                                "</li>",
+                                                "</ul>",
+                                                "nowplaying_txt",
+                                                "nowplaying_time",
+                                                "music-search__music-list",
+                                                "music-list__item",
+                                                "music-list__time",
+                                                "-",
+                                                "x",
+                                                "e\u0301",
+                                                "\u0301",
+                                                "<",
+                                                "</",
+                                                "<!--",
+                                                "-->",
+                                                " class=",
+                                                " id=",
+                                                "TXT_ARTIST",
+                                                "BLOCK_NOWPLAYING",
+                                                "Song_Info",
+                                                "TIME"};
+    expectEachSearchAgrees(fragments, 15000, 40, 1000);
 }
