@@ -34,7 +34,8 @@ bool cooldownPassed(std::optional<RadioTime> lastAttempt, RadioTime now)
     if (!lastAttempt) {
         return true;
     }
-    return now - *lastAttempt >= cooldown;
+    const auto elapsed = now - *lastAttempt;
+    return elapsed >= cooldown || elapsed < RadioTime::duration::zero();
 }
 
 } // namespace RefreshSchedule

@@ -23,7 +23,8 @@ std::chrono::seconds loopDelay(std::int64_t failures);
 std::int64_t failuresAfter(std::int64_t failures, RadioStatus status);
 
 // Whether a fetch may start now: no earlier attempt, or one at least the cooldown ago on the
-// wall clock. A clock that went backwards counts as too soon.
+// wall clock. An attempt that lies ahead of now means the clock was set back (a time server's
+// step, a manual change); it passes, or every refresh would wait until the clock caught up.
 bool cooldownPassed(std::optional<RadioTime> lastAttempt, RadioTime now);
 
 } // namespace RefreshSchedule

@@ -47,7 +47,7 @@ TEST(RefreshSchedule, CooldownIsFifteenSecondsOnTheWallClock)
     const Row rows[] = {
         {"never attempted", std::nullopt, true},           {"10 s ago", start - 10s, false},
         {"just under 15 s ago", start - 15s + 1ms, false}, {"exactly 15 s ago", start - 15s, true},
-        {"clock went backwards", start + 1h, false},
+        {"clock set back an hour", start + 1h, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -133,7 +133,7 @@ TEST(RadioPanels, RefreshGuards)
         {"exactly 15 s passes", {"r", "f", "+15", "m", "f"}, 2, 1},
         {"later than 15 s passes", {"m", "f", "+16", "m", "f"}, 2, 2},
         {"a dropped call does not move the cooldown", {"r", "f", "+10", "r", "+5", "r", "f"}, 2, 0},
-        {"a clock set back counts as too soon", {"r", "f", "-60", "m", "f"}, 1, 0},
+        {"a clock set back does not hold refreshes back", {"r", "f", "-60", "m", "f"}, 2, 1},
     };
 
     for (const auto& row : rows) {
