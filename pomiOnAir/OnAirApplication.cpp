@@ -4,6 +4,7 @@
 #include "ClientReadingSource.h"
 #include "CoverStore.h"
 #include "DesktopLinkOpener.h"
+#include "DesktopSession.h"
 #include "InstanceChannel.h"
 #include "LaunchArguments.h"
 #include "ProgramServices.h"
@@ -40,6 +41,11 @@ std::vector<std::string> argumentsOf(const QStringList& arguments)
 int runPrimary(int& argc, char** argv, const Environment& environment, const OnAirViews& views,
                const std::filesystem::path& runtimeDirectory)
 {
+    if (!hasDesktopSession(environment)) {
+        std::cerr << "pomiOnAir: no display to show the application on; start it in a desktop "
+                     "session\n";
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pomiOnAir"));
     // The desktop entry that registers the pomionair scheme.

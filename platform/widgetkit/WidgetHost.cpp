@@ -1,5 +1,6 @@
 #include "WidgetHost.h"
 
+#include "DesktopSession.h"
 #include "SqliteWidgetStore.h"
 #include "WidgetCenter.h"
 #include "WidgetEditDialog.h"
@@ -302,6 +303,12 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
     if (WidgetHostServer::isRunning(socketPath)) {
         std::cout << program.name << ": the widget host is already running\n";
         return 0;
+    }
+    if (!hasDesktopSession(environment)) {
+        std::cerr << program.name
+                  << ": no display to show widgets on; start it in a desktop "
+                     "session\n";
+        return 1;
     }
     // Widgets place themselves on the desktop, which Wayland leaves to the compositor alone.
     if (!environment("QT_QPA_PLATFORM") && environment("WAYLAND_DISPLAY") &&

@@ -166,3 +166,16 @@ TEST_F(OnAirEndToEnd, QuitWithNothingRunningStartsNothing)
     EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
     EXPECT_FALSE(std::filesystem::exists(storePath()));
 }
+
+TEST_F(OnAirEndToEnd, WithoutADisplayItSaysSoInsteadOfAborting)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        m_environment.remove(QString::fromLatin1(name));
+    }
+    QProcess process;
+    start(process, {});
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_THAT(process.readAllStandardError().toStdString(), HasSubstr("no display"));
+}
