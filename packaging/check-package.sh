@@ -15,7 +15,8 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 failed=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for library in libqt6widgets6 libcurl4 libvips42 libsqlite3-0 libicu72 qt6-qpa-plugins libqt6svg6; do
+for library in libqt6widgets6 libcurl4 libvips42 libsqlite3-0 libicu72 qt6-qpa-plugins libqt6svg6 \
+    desktop-file-utils; do
     grep -q "\b$library\b" <<<"$depends" || { echo "missing dependency: $library"; failed=1; }
 done
 
