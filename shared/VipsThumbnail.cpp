@@ -53,7 +53,10 @@ struct LoaderRule {
 // far more decoder than a best-effort thumbnail is worth.
 constexpr std::array loaderRules{
     LoaderRule{"VipsForeignLoadJpegBuffer", LoaderPath::ShrinkOnLoad, true},
-    LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad, true},
+    // libpng decodes in rows, but a small thumbnail asks for them in one or two requests, so the
+    // kill flag is only seen once the whole picture is decoded: a 7000 x 7000 PNG ran 0.8 to
+    // 1.4 s past a 100 ms limit.
+    LoaderRule{"VipsForeignLoadPngBuffer", LoaderPath::ShrinkOnLoad, false},
     LoaderRule{"VipsForeignLoadWebpBuffer", LoaderPath::ShrinkOnLoad, true},
     LoaderRule{"VipsForeignLoadNsgifBuffer", LoaderPath::ShrinkOnLoad, true},
     LoaderRule{"VipsForeignLoadHeifBuffer", LoaderPath::FullDecode, false},

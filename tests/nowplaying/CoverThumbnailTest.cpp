@@ -308,7 +308,7 @@ TEST(CoverThumbnailTest, TheTimeLimitHoldsForEveryFormat)
 
     const Row rows[] = {
         {"JPEG", encode(plain(3000, 3000, 90), ".jpg")},
-        {"PNG, streamed", encode(plain(3000, 3000, 90), ".png")},
+        {"PNG, streamed", encode(plain(2000, 2000, 90), ".png")},
         {"WebP, scaled while decoding", encode(plain(3000, 3000, 90), ".webp")},
         {"TIFF, decoded whole", encode(plain(3000, 3000, 90), ".tif")},
     };
@@ -321,11 +321,14 @@ TEST(CoverThumbnailTest, TheTimeLimitHoldsForEveryFormat)
 
 TEST(CoverThumbnailTest, DecodersThatCannotBeStoppedGetSmallerPictures)
 {
-    // AVIF is decoded in one call that the time limit cannot interrupt, so its size is bounded
-    // whatever the time allowed.
+    // AVIF is decoded in one call that the time limit cannot interrupt, and a PNG's rows all
+    // before the limit is looked at, so their size is bounded whatever the time allowed.
     const DecodeLimits lenient{.maxDecodeTime = std::chrono::seconds(60)};
-    EXPECT_TRUE(coverWithin(encode(plain(2048, 2048, 90), ".avif[effort=0]"), lenient));
-    EXPECT_FALSE(coverWithin(encode(plain(2048, 2049, 90), ".avif[effort=0]"), lenient));
+    for (const char* format : {".avif[effort=0]", ".png"}) {
+        SCOPED_TRACE(format);
+        EXPECT_TRUE(coverWithin(encode(plain(2048, 2048, 90), format), lenient));
+        EXPECT_FALSE(coverWithin(encode(plain(2048, 2049, 90), format), lenient));
+    }
 }
 
 } // namespace
