@@ -21,13 +21,10 @@ for target in "${targets[@]}"; do
     options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
              -artifact_prefix="$scratch/$target-")
     [ -f "fuzz/$target.dict" ] && options+=(-dict="fuzz/$target.dict")
-    # libvips decodes on worker threads. libFuzzer's leak check after each input once reported
-    # memory allocated inside GLib that no rerun of that input could reproduce, which points at
-    # threads still finishing. The thumbnail target is checked once at exit instead, when they
-    # are idle; a real leak is still there then and fails the run.
-    [ "$target" = cover_thumbnail ] && options+=(-detect_leaks=0)
     echo "fuzz: $target for ${seconds}s"
-    if ! "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$scratch/$target" "fuzz/corpus/$target" \
+    suppressions=""
+    [ -f "fuzz/$target.lsan" ] && suppressions="suppressions=$PWD/fuzz/$target.lsan"
+    if ! LSAN_OPTIONS="$suppressions" "build/fuzz/fuzz/fuzz_$target" "${options[@]}" "$scratch/$target" "fuzz/corpus/$target" \
         > "$scratch/$target.log" 2>&1; then
         tail -n 60 "$scratch/$target.log"
         for artifact in "$scratch/$target"-*; do
