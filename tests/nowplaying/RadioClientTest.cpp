@@ -1,7 +1,6 @@
 #include "RadioClient.h"
 
-#include "FakeTransport.h"
-#include "MemoryDefaultsStore.h"
+#include "FakeRadioServices.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
@@ -32,24 +31,10 @@ std::string jWavePage(const std::string& cover)
 
 // One station, its page and cover served by a fake transport, a store, a fixed clock and an
 // environment the test controls.
-class RadioClientTest : public testing::Test {
+class RadioClientTest
+    : public testing::Test
+    , protected FakeRadioServices {
 protected:
-    RadioSettings settings{.jWaveHost = "radio.test",
-                           .tokyoFMHost = "tokyo.radio.test",
-                           .interFMHost = "inter.radio.test",
-                           .coverImageHost = "covers.test"};
-    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
-    RadioTime now = RadioTime{} + 1'000'000s;
-    Variables environment;
-    std::shared_ptr<const RadioServices> services =
-        std::make_shared<const RadioServices>(RadioServices{
-            .settings = settings,
-            .transport = transport,
-            .defaults = store,
-            .now = [this] { return now; },
-            .environment = environmentViewing(environment),
-        });
     Bytes coverJpeg = makeTestJpeg(600, 600);
 
     void servePage(const std::string& cover = coverURL)

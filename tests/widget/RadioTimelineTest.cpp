@@ -1,9 +1,8 @@
 #include "RadioTimeline.h"
 
 #include "BundleInfo.h"
-#include "FakeTransport.h"
+#include "FakeRadioServices.h"
 #include "Fixtures.h"
-#include "MemoryDefaultsStore.h"
 #include "MemoryLogSink.h"
 #include "RadioClient.h"
 #include "RadioClientCache.h"
@@ -33,29 +32,11 @@ const RadioTime cachedAt = RadioTime{} + 1'000'000'000s;
 
 // A provider over a fake transport, an in-memory store, a clock the test moves and a log it
 // reads. Each case builds its own.
-struct World {
-    RadioSettings settings{.jWaveHost = "radio.test",
-                           .tokyoFMHost = "tokyo.radio.test",
-                           .interFMHost = "inter.radio.test",
-                           .coverImageHost = "covers.test"};
-    std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
-    std::shared_ptr<MemoryDefaultsStore> store = std::make_shared<MemoryDefaultsStore>();
-    RadioTime now = RadioTime{} + 2'000'000'000s;
-    Variables environment;
-    std::shared_ptr<const RadioServices> services =
-        std::make_shared<const RadioServices>(RadioServices{
-            .settings = settings,
-            .transport = transport,
-            .defaults = store,
-            .now = [this] { return now; },
-            .environment = environmentViewing(environment),
-        });
+struct World : FakeRadioServices {
+    World() { now = RadioTime{} + 2'000'000'000s; }
+
     std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
     RadioTimeline provider{services, Logger(std::string(widgetIdentifier), "RadioTimeline", sink)};
-
-    World() = default;
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
 
     // Each station's sample page.
     void servePages()
