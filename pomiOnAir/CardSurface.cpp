@@ -3,7 +3,6 @@
 #include "CardBackground.h"
 #include "CardPlacement.h"
 #include "RadioCardWidget.h"
-#include "RadioMainContent.h"
 #include "RadioPanels.h"
 
 #include <QPainter>
@@ -47,7 +46,7 @@ void CardSurface::paintEvent(QPaintEvent*)
 void CardSurface::follow()
 {
     RadioCard card;
-    card.reading = RadioMainContent::readingWithCover(m_panels.reading(), m_panels.localCover());
+    card.reading = m_panels.displayedReading();
     card.station = m_panels.station();
     card.compact = false;
     card.version = std::nullopt;

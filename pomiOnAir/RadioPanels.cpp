@@ -3,6 +3,7 @@
 #include "CoverStore.h"
 #include "LinkOpener.h"
 #include "LoopTimer.h"
+#include "RadioMainContent.h"
 #include "ReadingSource.h"
 #include "RefreshSchedule.h"
 #include "StationLink.h"
@@ -68,11 +69,7 @@ RadioPanels::~RadioPanels()
 
 RadioReading RadioPanels::displayedReading() const
 {
-    RadioReading shown = m_reading;
-    if (m_localCover) {
-        shown.artwork = m_localCover;
-    }
-    return shown;
+    return RadioMainContent::readingWithCover(m_reading, m_localCover);
 }
 
 RadioStation RadioPanels::storedStation() const
