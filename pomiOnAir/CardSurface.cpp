@@ -2,26 +2,12 @@
 
 #include "CardBackground.h"
 #include "CardPlacement.h"
+#include "RadioCardImage.h"
 #include "RadioCardWidget.h"
 #include "RadioPanels.h"
 
 #include <QPainter>
-#include <QPalette>
 #include <QVBoxLayout>
-
-namespace {
-
-// The card is drawn on its dark gradient whatever the desktop's colour scheme.
-QPalette darkPalette(QPalette palette)
-{
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        palette.setColor(role, Qt::white);
-    }
-    palette.setColor(QPalette::Window, QColor::fromRgbF(0.055f, 0.115f, 0.18f));
-    return palette;
-}
-
-} // namespace
 
 CardSurface::CardSurface(RadioPanels& panels, QWidget* parent)
     : QWidget(parent)
@@ -29,7 +15,8 @@ CardSurface::CardSurface(RadioPanels& panels, QWidget* parent)
     , m_card(new RadioCardWidget(this))
 {
     setFixedSize(CardPlacement::cardSize);
-    setPalette(darkPalette(palette()));
+    // The card is drawn on its dark gradient whatever the desktop's colour scheme.
+    setPalette(darkCardPalette());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(m_card);
