@@ -25,6 +25,8 @@ std::expected<HistoryArguments, std::string> parseArguments(std::span<const std:
 {
     HistoryArguments parsed;
     bool formatGiven = false;
+    bool haveStation = false;
+    RadioStation station = RadioStation::jWave;
     const auto value = [&](std::size_t& index) -> std::expected<std::string, std::string> {
         if (index + 1 == arguments.size()) {
             return std::unexpected(arguments[index] + " needs a value");
@@ -72,15 +74,13 @@ std::expected<HistoryArguments, std::string> parseArguments(std::span<const std:
             parsed.query.limit = limit;
         } else if (argument.starts_with("-")) {
             return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (parsed.query.station) {
-            return std::unexpected("history takes at most one station");
-        } else {
-            const std::optional<RadioStation> station = RadioStations::fromRawValue(argument);
-            if (!station) {
-                return std::unexpected("unknown station \"" + argument + "\"");
-            }
-            parsed.query.station = station;
+        } else if (const std::optional<std::string> error =
+                       readStationOperand(argument, "history", haveStation, station)) {
+            return std::unexpected(*error);
         }
+    }
+    if (haveStation) {
+        parsed.query.station = station;
     }
     if (!parsed.query.limit && parsed.format == HistoryFormat::person) {
         parsed.query.limit = defaultPersonLimit;
