@@ -1,7 +1,6 @@
 #include "RadioClient.h"
 
 #include "ArtworkDownload.h"
-#include "HtmlText.h"
 #include "ParsedURL.h"
 #include "RadioClientCache.h"
 #include "RadioPageParser.h"
@@ -138,12 +137,9 @@ std::expected<RadioTrack, FetchError> RadioClient::fetchTrack(double limitSecond
         return std::unexpected(FetchError(Failure::format()));
     }
 
-    // Pages are read as UTF-8 whatever they declare.
+    // Pages are read as UTF-8 whatever they declare; the parser refuses any other text.
     const std::string_view text(reinterpret_cast<const char*>(response->body.data()),
                                 response->body.size());
-    if (!HtmlText::isValidUtf8(text)) {
-        return std::unexpected(FetchError(Failure::format()));
-    }
     ParseResult track = RadioPageParser::parse(text, m_station, settings.coverImageHost);
     if (!track) {
         return std::unexpected(FetchError(track.error()));

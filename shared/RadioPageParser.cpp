@@ -2,13 +2,12 @@
 
 #include "HtmlText.h"
 
-ParseResult RadioPageParser::parse(std::string_view pageText, RadioStation station,
+ParseResult RadioPageParser::parse(std::string_view page, RadioStation station,
                                    std::string_view coverImageHost)
 {
-    if (!HtmlText::isValidUtf8(pageText)) {
+    if (!HtmlText::isValidUtf8(page)) {
         return std::unexpected(RadioSource::Failure::format());
     }
-    const std::string_view page = pageText;
     switch (station) {
     case RadioStation::jWave:
         return parseJWave(page, coverImageHost);
