@@ -167,8 +167,9 @@ int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std
     const RadioClient client(parsed->station, false,
                              programServices("pomi", *settings, environment, err));
     if (!parsed->follow) {
+        // A failed write is reported, and fails the command, where every command's output is.
         out << barLine(*parsed, client.fetchReading()) << std::endl;
-        return out ? exitSuccess : exitFailure;
+        return exitSuccess;
     }
 
     std::int64_t failures = 0;
