@@ -60,14 +60,12 @@ constexpr bool comparesAsAscii(const Token& token)
     for (char c : token.after) {
         whole[length++] = c;
     }
-    {
-        for (std::size_t at = 0; at + 1 < length; ++at) {
-            const char first = lower(whole[at]);
-            const char second = lower(whole[at + 1]);
-            if ((first == 's' && (second == 's' || second == 't')) ||
-                (first == 'f' && (second == 'f' || second == 'i' || second == 'l'))) {
-                return false;
-            }
+    for (std::size_t at = 0; at + 1 < length; ++at) {
+        const char first = lower(whole[at]);
+        const char second = lower(whole[at + 1]);
+        if ((first == 's' && (second == 's' || second == 't')) ||
+            (first == 'f' && (second == 'f' || second == 'i' || second == 'l'))) {
+            return false;
         }
     }
     return true;
