@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "CardFonts.h"
 #include "CardSurface.h"
+#include "QtText.h"
 #include "RadioMainContent.h"
 #include "RadioPanels.h"
 
@@ -16,11 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The dimmed foreground of help and version texts.
 void makeSecondary(QLabel& label)

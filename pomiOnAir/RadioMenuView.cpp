@@ -2,18 +2,10 @@
 
 #include "AppIcon.h"
 #include "LoginItemAction.h"
+#include "QtText.h"
 #include "RadioMenuContent.h"
 #include "RadioPanels.h"
 #include "SongExtras.h"
-
-namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-} // namespace
 
 RadioMenuView::RadioMenuView(RadioPanels& panels, std::function<void()> quit, SongExtras* extras,
                              QWidget* parent)

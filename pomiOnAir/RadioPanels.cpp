@@ -3,6 +3,7 @@
 #include "CoverStore.h"
 #include "LinkOpener.h"
 #include "LoopTimer.h"
+#include "QtText.h"
 #include "RadioMainContent.h"
 #include "ReadingSource.h"
 #include "RefreshSchedule.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr std::string_view selectedStationKey = "selected-radio-station";
 constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
 constexpr std::string_view widgetKind = "pomiRadio.NowPlaying";
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // One filter over every image format the cover store decodes, so that no format hides another.
 QString imageFileFilter()

@@ -1,5 +1,6 @@
 #include "SongExtras.h"
 
+#include "QtText.h"
 #include "RadioPanels.h"
 #include "TextLimits.h"
 
@@ -8,11 +9,6 @@
 #include <QMenu>
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 void copy(const std::string& text)
 {
