@@ -48,9 +48,11 @@ bool live(const RadioEntry& entry)
     return entry.reading.status == RadioStatus::live && entry.reading.artwork.has_value();
 }
 
-void BM_WidgetTimeline(benchmark::State& state)
+// One timeline per iteration after a warm-up call, then `use` on each entry; a timeline that is
+// not live with a cover ends the run as an error.
+template <typename Use>
+void timelineLoop(benchmark::State& state, LoopbackWidget& widget, Use use)
 {
-    LoopbackWidget widget;
     widget.timeline();
     for (auto _ : state) {
         const RadioEntry entry = widget.timeline();
@@ -58,8 +60,14 @@ void BM_WidgetTimeline(benchmark::State& state)
             state.SkipWithError("the loopback timeline was not live with a cover");
             break;
         }
-        benchmark::DoNotOptimize(entry);
+        use(entry);
     }
+}
+
+void BM_WidgetTimeline(benchmark::State& state)
+{
+    LoopbackWidget widget;
+    timelineLoop(state, widget, [](const RadioEntry& entry) { benchmark::DoNotOptimize(entry); });
 }
 
 void BM_WidgetDrawing(benchmark::State& state, WidgetFamily family)
@@ -79,16 +87,10 @@ void BM_WidgetDrawing(benchmark::State& state, WidgetFamily family)
 void BM_WidgetTimelineAndDrawing(benchmark::State& state, WidgetFamily family)
 {
     LoopbackWidget widget;
-    widget.timeline();
-    for (auto _ : state) {
-        const RadioEntry entry = widget.timeline();
-        if (!live(entry)) {
-            state.SkipWithError("the loopback timeline was not live with a cover");
-            break;
-        }
+    timelineLoop(state, widget, [&](const RadioEntry& entry) {
         const QImage image = widget.draw(entry, family);
         benchmark::DoNotOptimize(image.constBits());
-    }
+    });
 }
 
 } // namespace
