@@ -26,10 +26,9 @@ namespace {
 
 enum class Answer { good, slow, serverError, hang, garbage, unavailable, oversized, truncated };
 
-constexpr std::array round{Answer::good,        Answer::slow,   Answer::serverError,
-                           Answer::good,        Answer::hang,   Answer::garbage,
-                           Answer::unavailable, Answer::good,   Answer::oversized,
-                           Answer::truncated};
+constexpr std::array round{Answer::good,      Answer::slow,     Answer::serverError, Answer::good,
+                           Answer::hang,      Answer::garbage,  Answer::unavailable, Answer::good,
+                           Answer::oversized, Answer::truncated};
 
 constexpr std::array<std::string_view, 8> answerNames{
     "good", "slow", "server error", "hang", "garbage", "unavailable", "oversized", "truncated"};
@@ -137,8 +136,8 @@ private:
     }
 
     RadioSettings m_settings = RadioSettings::builtIn();
-    HttpsTestServer m_server{{m_settings.jWaveHost, m_settings.tokyoFMHost,
-                              m_settings.interFMHost, m_settings.coverImageHost}};
+    HttpsTestServer m_server{{m_settings.jWaveHost, m_settings.tokyoFMHost, m_settings.interFMHost,
+                              m_settings.coverImageHost}};
     std::atomic<std::size_t> m_next{0};
     std::array<std::atomic<unsigned long>, answerNames.size()> m_given{};
 };
