@@ -5,7 +5,6 @@
 #include "LoginItem.h"
 #include "OnAirApplication.h"
 #include "RadioMainWindow.h"
-#include "RadioMenuView.h"
 #include "RadioPanels.h"
 #include "RadioTray.h"
 #include "SongExtras.h"
@@ -32,17 +31,25 @@ class Companions : public QObject {
 public:
     explicit Companions(RadioPanels& panels)
         : m_extras(panels, std::make_unique<DBusNotificationSender>(QDBusConnection::sessionBus()))
-        , m_tray(
-              panels, [] { QCoreApplication::quit(); }, &m_extras)
+        , m_loginItem(std::make_shared<const LoginItem>(
+              std::string(applicationIdentifier) + ".desktop", "pomiOnAir",
+              std::string(applicationIdentifier),
+              QCoreApplication::applicationFilePath().toStdString(), processEnvironment()))
+        , m_tray(panels, menuParts())
     {
-        m_tray.menu().setLoginItem(std::make_shared<const LoginItem>(
-            std::string(applicationIdentifier) + ".desktop", "pomiOnAir",
-            std::string(applicationIdentifier),
-            QCoreApplication::applicationFilePath().toStdString(), processEnvironment()));
+    }
+
+    // What the tray menu and the main window's menu bar offer beyond the model.
+    RadioMenuParts menuParts()
+    {
+        return {.quit = [] { QCoreApplication::quit(); },
+                .extras = &m_extras,
+                .loginItem = m_loginItem};
     }
 
 private:
     SongExtras m_extras;
+    std::shared_ptr<const LoginItem> m_loginItem;
     RadioTray m_tray;
 };
 
@@ -51,15 +58,20 @@ private:
 int main(int argc, char** argv)
 {
     preferX11();
+    // Made before the first main window, whose menu bar offers what the tray menu does.
+    Companions* companions = nullptr;
     OnAirViews views;
-    views.panels.makeMainWindow = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
-        return std::make_unique<RadioMainWindow>(panels);
+    views.panels.makeMainWindow = [&companions](RadioPanels& panels) -> std::unique_ptr<QWidget> {
+        return std::make_unique<RadioMainWindow>(
+            panels, companions != nullptr ? companions->menuParts() : RadioMenuParts{});
     };
     views.panels.makeDesktopPanel = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
         return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
     };
-    views.makeCompanions = [](RadioPanels& panels) -> std::unique_ptr<QObject> {
-        return std::make_unique<Companions>(panels);
+    views.makeCompanions = [&companions](RadioPanels& panels) -> std::unique_ptr<QObject> {
+        auto made = std::make_unique<Companions>(panels);
+        companions = made.get();
+        return made;
     };
     return runOnAir(argc, argv, processEnvironment(), views);
 }

@@ -1,61 +1,138 @@
 #include "RadioMenuContent.h"
 
+#include "LoginItemAction.h"
 #include "TextLimits.h"
 
 namespace RadioMenuContent {
 
+namespace {
+
+using Kind = Entry::Kind;
+
+Entry item(Kind kind, std::string id, std::string text, Action action = Action::none)
+{
+    Entry entry;
+    entry.kind = kind;
+    entry.id = std::move(id);
+    entry.text = std::move(text);
+    entry.action = action;
+    entry.enabled = kind != Kind::summary;
+    return entry;
+}
+
+std::string statusLine(const RadioReading& reading, RadioStation station)
+{
+    std::string line(displayName(station));
+    if (reading.track) {
+        line += std::string(separator) + reading.track->airedAt + " JST";
+    }
+    return line + std::string(separator) + std::string(statusLabel(reading.status));
+}
+
+Entry historyMenu(const std::optional<std::vector<SongPlay>>& plays)
+{
+    Entry history = item(Kind::submenu, "history", "履歴");
+    history.enabled = plays.has_value();
+    if (!plays) {
+        return history;
+    }
+    if (plays->empty()) {
+        Entry none = item(Kind::command, "history.none", "まだありません");
+        none.enabled = false;
+        history.items.push_back(std::move(none));
+        return history;
+    }
+    for (std::size_t index = 0; index < plays->size() && index < historyLength; ++index) {
+        const SongPlay& play = (*plays)[index];
+        const std::string song = songText(play.title, play.artist);
+        Entry line =
+            item(Kind::command, "history." + std::to_string(index),
+                 play.airedAt + "  " + truncatedText(song, historyTextLimit), Action::copy);
+        line.copied = song;
+        history.items.push_back(std::move(line));
+    }
+    return history;
+}
+
+} // namespace
+
 std::vector<std::string> summaryLines(const RadioReading& reading, RadioStation station)
 {
-    const std::string name(displayName(station));
-    const std::string label(statusLabel(reading.status));
     if (!reading.track) {
-        return {name + std::string(separator) + label};
+        return {statusLine(reading, station)};
     }
-    const RadioTrack& track = *reading.track;
     return {
-        truncatedText(track.title, titleLimit),
-        truncatedText(track.artist, artistLimit),
-        name + std::string(separator) + track.airedAt + " JST" + std::string(separator) + label,
+        truncatedText(reading.track->title, titleLimit),
+        truncatedText(reading.track->artist, artistLimit),
+        statusLine(reading, station),
     };
 }
 
-std::vector<Entry> entries(const RadioReading& reading, RadioStation station, bool shown,
-                           bool isLoading)
+std::string songText(std::string_view title, std::string_view artist)
 {
-    using Kind = Entry::Kind;
-    const auto item = [](Kind kind, std::string text, Action action = Action::none) {
-        Entry entry;
-        entry.kind = kind;
-        entry.text = std::move(text);
-        entry.action = action;
-        entry.enabled = kind != Kind::summary;
-        return entry;
-    };
+    return std::string(title) + " / " + std::string(artist);
+}
 
-    std::vector<Entry> menu;
-    for (std::string& line : summaryLines(reading, station)) {
-        menu.push_back(item(Kind::summary, std::move(line)));
+std::string toolTip(const RadioReading& reading, RadioStation station)
+{
+    if (!reading.track) {
+        return statusLine(reading, station);
     }
-    menu.push_back(item(Kind::separator, {}));
-    menu.push_back(item(Kind::command, "メイン画面を開く", Action::openMainWindow));
+    return songText(reading.track->title, reading.track->artist) + "\n" +
+           statusLine(reading, station);
+}
 
-    Entry stations = item(Kind::submenu, "選局");
+std::vector<Entry> entries(const State& state)
+{
+    std::vector<Entry> menu;
+    const std::vector<std::string> lines = summaryLines(state.reading, state.station);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        menu.push_back(item(Kind::summary, "summary." + std::to_string(index), lines[index]));
+    }
+
+    menu.push_back(historyMenu(state.history));
+    Entry copySong = item(Kind::command, "copySong", "曲名をコピー", Action::copy);
+    copySong.enabled = state.reading.track.has_value();
+    if (state.reading.track) {
+        copySong.copied = songText(state.reading.track->title, state.reading.track->artist);
+    }
+    menu.push_back(std::move(copySong));
+    Entry notify =
+        item(Kind::command, "notifications", "曲が変わったら通知", Action::toggleNotifications);
+    notify.checkable = true;
+    notify.checked = state.notifications;
+    menu.push_back(std::move(notify));
+
+    menu.push_back(item(Kind::separator, "separator.commands", {}));
+    menu.push_back(
+        item(Kind::command, "openMainWindow", "メイン画面を開く", Action::openMainWindow));
+
+    Entry stations = item(Kind::submenu, "stations", "選局");
     for (RadioStation each : RadioStations::allCases) {
-        Entry choice = item(Kind::command, std::string(displayName(each)), Action::selectStation);
+        Entry choice = item(Kind::command, "station." + std::string(rawValue(each)),
+                            std::string(displayName(each)), Action::selectStation);
         choice.station = each;
-        choice.checked = each == station;
+        choice.checked = each == state.station;
         stations.items.push_back(std::move(choice));
     }
     menu.push_back(std::move(stations));
 
-    menu.push_back(item(Kind::command, shown ? "常駐カードを隠す" : "常駐カードを表示",
+    menu.push_back(item(Kind::command, "toggleDesktopCard",
+                        state.shown ? "常駐カードを隠す" : "常駐カードを表示",
                         Action::toggleDesktopCard));
-    Entry refresh = item(Kind::command, "更新", Action::refresh);
-    refresh.enabled = !isLoading;
+    Entry refresh = item(Kind::command, "refresh", "更新", Action::refresh);
+    refresh.enabled = !state.isLoading;
     menu.push_back(std::move(refresh));
-    menu.push_back(item(Kind::command, "局の公式ページ", Action::openPage));
-    menu.push_back(item(Kind::separator, {}));
-    menu.push_back(item(Kind::command, "pomiOnAir を終了", Action::quit));
+    menu.push_back(item(Kind::command, "openPage", "局の公式ページ", Action::openPage));
+    menu.push_back(item(Kind::separator, "separator.quit", {}));
+    if (state.startsAtLogin) {
+        Entry login = item(Kind::command, "startAtLogin", loginItemText.toStdString(),
+                           Action::toggleLoginItem);
+        login.checkable = true;
+        login.checked = *state.startsAtLogin;
+        menu.push_back(std::move(login));
+    }
+    menu.push_back(item(Kind::command, "quit", "pomiOnAir を終了", Action::quit));
     return menu;
 }
 

@@ -1,36 +1,53 @@
 #pragma once
 
 #include "LoginItem.h"
+#include "RadioMenuContent.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <QMenu>
 
 class RadioPanels;
 class SongExtras;
 
-// The tray's menu: the summary of the reading, then the commands. Rebuilt from the model after
-// each change of a published field, from the event loop: a change may come from one of the
-// menu's own actions, which must outlive its signal.
+// What the menu offers beyond the model. Each part may be missing: without extras there is no
+// history and no notification switch, without a login item no switch for it.
+struct RadioMenuParts {
+    // Ends the application.
+    std::function<void()> quit;
+    SongExtras* extras = nullptr;
+    std::shared_ptr<const LoginItem> loginItem;
+};
+
+// Draws the menu value of RadioMenuContent and performs its actions. Each item is made once and
+// then changed in place, so that a menu that is open while the model changes keeps working and
+// an item taken from it before a change still does its job after it.
 class RadioMenuView : public QMenu {
     Q_OBJECT
 
 public:
-    // `quit` ends the application. The extras, when given, follow the summary.
-    RadioMenuView(RadioPanels& panels, std::function<void()> quit, SongExtras* extras = nullptr,
-                  QWidget* parent = nullptr);
+    RadioMenuView(RadioPanels& panels, RadioMenuParts parts, QWidget* parent = nullptr);
 
-    // Offers the switch for starting the application at login, just above the quit command.
-    void setLoginItem(std::shared_ptr<const LoginItem> item);
+    RadioMenuContent::State state() const;
+
+    // The item of that id, as the menu shows it now, or null.
+    QAction* action(std::string_view id) const;
 
 private:
     void followLater();
     void follow();
+    void showEntries(QMenu& menu, const std::vector<RadioMenuContent::Entry>& entries);
+    QAction* make(QMenu& menu, const RadioMenuContent::Entry& entry);
+    void perform(const std::string& id, bool checked);
 
     RadioPanels& m_panels;
-    std::function<void()> m_quit;
-    SongExtras* m_extras;
+    RadioMenuParts m_parts;
     bool m_followPending = false;
-    std::shared_ptr<const LoginItem> m_loginItem;
+    // Every item ever shown, by id; those the value no longer holds are hidden.
+    std::map<std::string, QAction*, std::less<>> m_actions;
+    std::map<std::string, RadioMenuContent::Entry, std::less<>> m_entries;
 };

@@ -1,26 +1,76 @@
 #include "RadioTray.h"
 
 #include "AppIcon.h"
-#include "RadioMenuView.h"
+#include "QtText.h"
+#include "RadioPanels.h"
+#include "StatusNotifierItem.h"
 
 #include <QCursor>
 #include <QSystemTrayIcon>
 
-RadioTray::RadioTray(RadioPanels& panels, std::function<void()> quit, SongExtras* extras)
-    : m_menu(std::make_unique<RadioMenuView>(panels, std::move(quit), extras))
-    , m_icon(new QSystemTrayIcon(appIcon(), this))
+RadioTray::RadioTray(RadioPanels& panels, RadioMenuParts parts, QDBusConnection bus)
+    : m_panels(panels)
+    , m_menu(std::make_unique<RadioMenuView>(panels, std::move(parts)))
+    , m_item(new StatusNotifierItem(std::move(bus), appIcon(), this))
 {
-    m_icon->setToolTip("pomiOnAir");
-    m_icon->setContextMenu(m_menu.get());
-    // A left click opens the same menu, as a menu-bar item does.
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) {
-                    m_menu->popup(QCursor::pos());
-                }
-            });
+    connect(m_item, &StatusNotifierItem::activated, this, &RadioTray::popUp);
+    connect(m_item, &StatusNotifierItem::hasWatcherChanged, this, &RadioTray::chooseIcon);
+    connect(&m_panels, &RadioPanels::changed, this, &RadioTray::follow);
+    chooseIcon();
+    follow();
+}
+
+RadioTray::~RadioTray() = default;
+
+QSystemTrayIcon* RadioTray::icon() const
+{
+    return m_icon != nullptr && m_icon->isVisible() ? m_icon : nullptr;
+}
+
+QString RadioTray::toolTip() const
+{
+    return m_icon != nullptr ? m_icon->toolTip() : QString();
+}
+
+void RadioTray::chooseIcon()
+{
+    if (m_item->hasWatcher()) {
+        if (m_icon != nullptr) {
+            m_icon->hide();
+        }
+        return;
+    }
+    if (m_icon == nullptr) {
+        m_icon = new QSystemTrayIcon(appIcon(), this);
+        m_icon->setContextMenu(m_menu.get());
+        // A left click opens the same menu, as a menu-bar item does.
+        connect(m_icon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        popUp({});
+                    }
+                });
+        follow();
+    }
     // Without a tray yet, Qt watches for one and docks the icon when it comes.
     m_icon->show();
 }
 
-RadioTray::~RadioTray() = default;
+void RadioTray::follow()
+{
+    const QString text = qText(RadioMenuContent::toolTip(m_panels.reading(), m_panels.station()));
+    const qsizetype lineEnd = text.indexOf(u'\n');
+    const QString title = lineEnd < 0 ? text : text.left(lineEnd);
+    const QString rest = lineEnd < 0 ? QString() : text.mid(lineEnd + 1);
+    // Trays read the description as markup, and a tooltip that looks like markup as such.
+    m_item->setToolTip(title, rest.toHtmlEscaped());
+    if (m_icon != nullptr) {
+        m_icon->setToolTip(QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+                               .arg(text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))));
+    }
+}
+
+void RadioTray::popUp(QPoint where)
+{
+    m_menu->popup(where.isNull() ? QCursor::pos() : where);
+}

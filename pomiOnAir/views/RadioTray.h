@@ -1,30 +1,47 @@
 #pragma once
 
-#include <functional>
+#include "RadioMenuView.h"
+
 #include <memory>
 
+#include <QDBusConnection>
 #include <QObject>
 
 class QSystemTrayIcon;
-class RadioMenuView;
 class RadioPanels;
-class SongExtras;
+class StatusNotifierItem;
 
-// The application's place in the desktop's tray: the radio icon with the reading menu. A
-// desktop without a tray still has the main window; Qt docks the icon once a tray appears.
+// The application's place in the desktop's tray: the radio icon with the reading menu and the
+// song as its tooltip. A tray that speaks StatusNotifierItem gets our own item, also when it
+// starts after the program; otherwise an XEmbed tray gets Qt's icon, which Qt docks once such a
+// tray appears. A desktop with neither still has the main window and its menu bar.
 class RadioTray : public QObject {
     Q_OBJECT
 
 public:
-    // The extras, when given, are listed in the menu and must outlive the tray.
-    RadioTray(RadioPanels& panels, std::function<void()> quit, SongExtras* extras = nullptr);
+    RadioTray(RadioPanels& panels, RadioMenuParts parts,
+              QDBusConnection bus = QDBusConnection::sessionBus());
     ~RadioTray() override;
-
-    QSystemTrayIcon& icon() const { return *m_icon; }
 
     RadioMenuView& menu() const { return *m_menu; }
 
+    StatusNotifierItem& item() const { return *m_item; }
+
+    // The XEmbed icon, while no StatusNotifierItem watcher is on the bus; null otherwise.
+    QSystemTrayIcon* icon() const;
+
+    // The tooltip as an XEmbed tray shows it.
+    QString toolTip() const;
+
 private:
+    void follow();
+    void chooseIcon();
+    void popUp(QPoint where);
+
+    RadioPanels& m_panels;
     std::unique_ptr<RadioMenuView> m_menu;
-    QSystemTrayIcon* m_icon;
+    StatusNotifierItem* m_item;
+    // Made only while no watcher is on the bus: Qt decides once per process whether its icons
+    // use D-Bus, and one made now stays XEmbed, so it never doubles the item.
+    QSystemTrayIcon* m_icon = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "RadioMenuContent.h"
 
+#include <set>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +26,31 @@ std::string repeated(std::string_view piece, int count)
         text += piece;
     }
     return text;
+}
+
+RadioMenuContent::State stateOf(RadioReading reading, RadioStation station, bool shown = false,
+                                bool isLoading = false)
+{
+    return {.reading = std::move(reading),
+            .station = station,
+            .shown = shown,
+            .isLoading = isLoading,
+            .history = std::nullopt,
+            .notifications = false,
+            .startsAtLogin = std::nullopt};
+}
+
+const Entry* entryWithId(const std::vector<Entry>& menu, std::string_view id)
+{
+    for (const Entry& entry : menu) {
+        if (entry.id == id) {
+            return &entry;
+        }
+        if (const Entry* inner = entryWithId(entry.items, id)) {
+            return inner;
+        }
+    }
+    return nullptr;
 }
 
 const Entry* commandFor(const std::vector<Entry>& menu, Action action)
@@ -113,8 +140,10 @@ TEST(RadioMenuContent, SummaryLines)
 
 TEST(RadioMenuContent, ItemsInOrder)
 {
-    const auto menu =
-        RadioMenuContent::entries(liveReading("Song", "Artist"), RadioStation::jWave, false, false);
+    auto state = stateOf(liveReading("Song", "Artist"), RadioStation::jWave);
+    state.history = std::vector<SongPlay>{};
+    state.startsAtLogin = false;
+    const auto menu = RadioMenuContent::entries(state);
 
     std::vector<std::pair<Kind, std::string>> shape;
     for (const Entry& entry : menu) {
@@ -124,6 +153,9 @@ TEST(RadioMenuContent, ItemsInOrder)
         {Kind::summary, "Song"},
         {Kind::summary, "Artist"},
         {Kind::summary, "J-WAVE · 14:38 JST · 最新掲載曲"},
+        {Kind::submenu, "履歴"},
+        {Kind::command, "曲名をコピー"},
+        {Kind::command, "曲が変わったら通知"},
         {Kind::separator, ""},
         {Kind::command, "メイン画面を開く"},
         {Kind::submenu, "選局"},
@@ -131,12 +163,15 @@ TEST(RadioMenuContent, ItemsInOrder)
         {Kind::command, "更新"},
         {Kind::command, "局の公式ページ"},
         {Kind::separator, ""},
+        {Kind::command, "ログイン時に起動"},
         {Kind::command, "pomiOnAir を終了"},
     };
     EXPECT_EQ(shape, expected);
+    std::set<std::string> ids;
     for (const Entry& entry : menu) {
         SCOPED_TRACE(entry.text);
         EXPECT_EQ(entry.enabled, entry.kind != Kind::summary);
+        EXPECT_TRUE(ids.insert(entry.id).second) << "ids name one item each";
     }
 }
 
@@ -145,10 +180,9 @@ TEST(RadioMenuContent, StationItemsCheckTheCurrentStation)
     for (RadioStation current : RadioStations::allCases) {
         SCOPED_TRACE(std::string(rawValue(current)));
         const auto menu =
-            RadioMenuContent::entries(RadioReading::loadingPlaceholder(), current, false, false);
-        const auto submenu = std::ranges::find_if(
-            menu, [](const Entry& entry) { return entry.kind == Kind::submenu; });
-        ASSERT_NE(submenu, menu.end());
+            RadioMenuContent::entries(stateOf(RadioReading::loadingPlaceholder(), current));
+        const Entry* submenu = entryWithId(menu, "stations");
+        ASSERT_NE(submenu, nullptr);
         ASSERT_EQ(submenu->items.size(), RadioStations::allCases.size());
         for (std::size_t index = 0; index < submenu->items.size(); ++index) {
             const Entry& item = submenu->items[index];
@@ -177,17 +211,93 @@ TEST(RadioMenuContent, RefreshDisabledOnlyWhileLoadingAndToggleFollowsTheCard)
 
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << "shown " << row.shown << " loading " << row.isLoading);
-        const auto menu = RadioMenuContent::entries(
-            RadioReading::loadingPlaceholder(), RadioStation::tokyoFM, row.shown, row.isLoading);
+        const auto menu = RadioMenuContent::entries(stateOf(
+            RadioReading::loadingPlaceholder(), RadioStation::tokyoFM, row.shown, row.isLoading));
         const Entry* refresh = commandFor(menu, Action::refresh);
         const Entry* toggle = commandFor(menu, Action::toggleDesktopCard);
         ASSERT_TRUE(refresh && toggle);
         EXPECT_EQ(refresh->enabled, !row.isLoading);
         EXPECT_EQ(toggle->text, row.toggle);
         for (const Entry& entry : menu) {
-            if (entry.kind == Kind::command && entry.action != Action::refresh) {
+            if (entry.kind == Kind::command && entry.action != Action::refresh &&
+                entry.action != Action::copy) {
                 EXPECT_TRUE(entry.enabled) << entry.text;
             }
         }
     }
+}
+
+TEST(RadioMenuContent, SongRowsListCopyAndSwitch)
+{
+    const RadioTime seen{std::chrono::seconds(1'800'000'000)};
+    const auto play = [seen](std::string title, std::string artist, std::string airedAt) {
+        return SongPlay{RadioStation::jWave,
+                        std::move(title),
+                        std::move(artist),
+                        std::move(airedAt),
+                        std::nullopt,
+                        seen,
+                        seen};
+    };
+    std::vector<SongPlay> eleven;
+    for (int index = 0; index < 11; ++index) {
+        eleven.push_back(play("夜明けのラジオ", "ミナト ユウキ", "14:38"));
+    }
+    eleven[1] = play(std::string(30, 'a'), std::string(20, 'b'), "9:05");
+
+    const struct {
+        const char* name;
+        std::optional<std::vector<SongPlay>> history;
+        bool historyEnabled;
+        std::vector<std::pair<std::string, std::string>> lines;
+    } rows[] = {
+        {"no history to read", std::nullopt, false, {}},
+        {"nothing heard yet", std::vector<SongPlay>{}, true, {{"まだありません", ""}}},
+        {"the ten newest, cut at forty characters",
+         eleven,
+         true,
+         {{"14:38  夜明けのラジオ / ミナト ユウキ", "夜明けのラジオ / ミナト ユウキ"},
+          {"9:05  " + std::string(30, 'a') + " / " + std::string(7, 'b') + "…",
+           std::string(30, 'a') + " / " + std::string(20, 'b')}}},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto state = stateOf(liveReading("Coast & Harbor", "Artist"), RadioStation::jWave);
+        state.history = row.history;
+        state.notifications = true;
+        const auto menu = RadioMenuContent::entries(state);
+
+        const Entry* history = entryWithId(menu, "history");
+        ASSERT_NE(history, nullptr);
+        EXPECT_EQ(history->enabled, row.historyEnabled);
+        if (row.history && row.history->size() > RadioMenuContent::historyLength) {
+            EXPECT_EQ(history->items.size(), RadioMenuContent::historyLength);
+        }
+        for (std::size_t index = 0; index < row.lines.size(); ++index) {
+            const Entry& line = history->items.at(index);
+            EXPECT_EQ(line.text, row.lines[index].first);
+            EXPECT_EQ(line.copied, row.lines[index].second);
+            EXPECT_EQ(line.enabled, !line.copied.empty());
+        }
+        EXPECT_EQ(entryWithId(menu, "copySong")->copied, "Coast & Harbor / Artist");
+        EXPECT_TRUE(entryWithId(menu, "notifications")->checked);
+        EXPECT_EQ(entryWithId(menu, "startAtLogin"), nullptr);
+    }
+
+    // Nothing to copy without a song.
+    const auto empty =
+        RadioMenuContent::entries(stateOf(RadioReading::loadingPlaceholder(), RadioStation::jWave));
+    EXPECT_FALSE(entryWithId(empty, "copySong")->enabled);
+}
+
+TEST(RadioMenuContent, ToolTipNamesTheSongAndTheStation)
+{
+    RadioReading unavailable;
+    unavailable.status = RadioStatus::unavailable;
+    EXPECT_EQ(RadioMenuContent::toolTip(liveReading("夜明け", "ミナト & ハーバーズ"),
+                                        RadioStation::interFM),
+              "夜明け / ミナト & ハーバーズ\ninterfm · 14:38 JST · 最新掲載曲");
+    EXPECT_EQ(RadioMenuContent::toolTip(unavailable, RadioStation::jWave),
+              "J-WAVE · 取得できません");
 }

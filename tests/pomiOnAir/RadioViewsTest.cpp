@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -19,7 +20,7 @@ struct ViewsFixture {
     PanelsHarness harness;
     std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
         .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
-            return std::make_unique<RadioMainWindow>(model);
+            return std::make_unique<RadioMainWindow>(model, RadioMenuParts{});
         },
         .makeDesktopPanel = {},
     });
@@ -96,7 +97,7 @@ TEST(RadioMainWindow, CommandMenuAndCtrlRRefreshes)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     const QList<QAction*> menus = window.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 1);
+    ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), "ラジオ");
     QMenu* commands = menus[0]->menu();
     ASSERT_NE(commands, nullptr);
@@ -149,7 +150,9 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
 {
     ViewsFixture fixture;
     bool quit = false;
-    RadioMenuView menu(*fixture.panels, [&quit] { quit = true; });
+    RadioMenuView menu(
+        *fixture.panels,
+        RadioMenuParts{.quit = [&quit] { quit = true; }, .extras = nullptr, .loginItem = nullptr});
 
     fixture.panels->refresh(false);
     QCoreApplication::processEvents();
@@ -174,26 +177,42 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
     EXPECT_TRUE(quit);
 }
 
-// The menu is rebuilt on every change of the model, several times a refresh, for as long as the
-// application runs: what a rebuild makes, the next one must take away.
-TEST(RadioMenuView, RebuildsLeaveNoSubmenusBehind)
+// A menu stays open across refreshes, and the user may pick an item after a new reading came:
+// the item must still be there and still work.
+TEST(RadioMenuView, ItemsOutliveRefreshesAndStillAct)
 {
     ViewsFixture fixture;
-    RadioMenuView menu(*fixture.panels, [] {});
+    RadioMenuView menu(*fixture.panels, RadioMenuParts{});
     settle(fixture.harness);
-    const auto submenus = [&menu] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return menu.findChildren<QMenu*>().size();
-    };
-    const qsizetype before = submenus();
+    const QPointer<QAction> refresh = actionNamed(menu, "更新");
+    const QPointer<QAction> page = actionNamed(menu, "局の公式ページ");
+    const QPointer<QAction> interFM = actionNamed(*actionNamed(menu, "選局")->menu(), "interfm");
+    const QPointer<QAction> title = menu.actions().at(0);
+    ASSERT_TRUE(refresh && page && interFM && title);
 
-    for (const RadioStation station :
-         {RadioStation::tokyoFM, RadioStation::interFM, RadioStation::jWave}) {
-        fixture.panels->selectStation(station);
-        settle(fixture.harness);
-    }
-    EXPECT_EQ(submenus(), before);
-    EXPECT_NE(actionNamed(menu, "選局")->menu(), nullptr);
+    fixture.harness.clock.advance(std::chrono::seconds(20));
+    fixture.harness.source.answer(RadioStation::jWave,
+                                  ScriptedSource::live(RadioStation::jWave, "Next"));
+    fixture.panels->refresh(false);
+    settle(fixture.harness);
+    ASSERT_TRUE(refresh && page && interFM && title);
+    EXPECT_EQ(title->text(), "Next");
+    EXPECT_EQ(menu.actions().at(0), title.data());
+    fixture.harness.clock.advance(std::chrono::seconds(20));
+    const std::size_t fetches = fixture.harness.fetchCount();
+    refresh->trigger();
+    EXPECT_EQ(fixture.harness.fetchCount(), fetches + 1);
+    settle(fixture.harness);
+
+    // TOKYO FM has no reading yet: the summary shrinks to one line and the items below move up.
+    fixture.panels->selectStation(RadioStation::tokyoFM);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page && interFM);
+    page->trigger();
+    ASSERT_EQ(fixture.harness.links.opened.size(), 1u);
+    EXPECT_EQ(fixture.harness.links.opened[0], fixture.panels->stationPageURL());
+    interFM->trigger();
+    EXPECT_EQ(fixture.panels->station(), RadioStation::interFM);
 }
 
 TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
@@ -203,8 +222,8 @@ TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
     const auto item = std::make_shared<const LoginItem>(
         "jp.pomi.pomiOnAir.desktop", "pomiOnAir", "jp.pomi.pomiOnAir", "/usr/bin/pomiOnAir",
         environmentOf({{"XDG_CONFIG_HOME", config.path().string()}}));
-    RadioMenuView menu(*fixture.panels, [] {});
-    menu.setLoginItem(item);
+    RadioMenuView menu(*fixture.panels,
+                       RadioMenuParts{.quit = {}, .extras = nullptr, .loginItem = item});
 
     const QStringList shown = texts(menu.actions());
     ASSERT_GE(shown.size(), 2);

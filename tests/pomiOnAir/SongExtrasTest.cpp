@@ -65,7 +65,8 @@ struct ExtrasFixture {
     }();
     std::vector<QString> notified;
     SongExtras extras{*panels, std::make_unique<RecordingSender>(notified)};
-    RadioMenuView menu{*panels, [] {}, &extras};
+    RadioMenuView menu{*panels,
+                       RadioMenuParts{.quit = {}, .extras = &extras, .loginItem = nullptr}};
 
     // A fetch of the song, recorded as the pipeline would record it.
     void play(const std::string& title)
@@ -82,23 +83,6 @@ struct ExtrasFixture {
 };
 
 } // namespace
-
-TEST(SongExtras, HistoryLinesAndCopiedSongs)
-{
-    const RadioTime seen{std::chrono::seconds(1'800'000'000)};
-    const std::vector<SongPlay> plays{
-        {RadioStation::jWave, "夜明けのラジオ", "ミナト ユウキ", "14:38", std::nullopt, seen, seen},
-        {RadioStation::jWave, std::string(30, 'a'), std::string(20, 'b'), "9:05", std::nullopt,
-         seen, seen},
-    };
-    const std::vector<SongExtras::HistoryItem> expected{
-        {"14:38  夜明けのラジオ / ミナト ユウキ", "夜明けのラジオ / ミナト ユウキ"},
-        {"9:05  " + std::string(30, 'a') + " / " + std::string(7, 'b') + "…",
-         std::string(30, 'a') + " / " + std::string(20, 'b')},
-    };
-    EXPECT_EQ(SongExtras::historyItems(plays), expected);
-    EXPECT_EQ(SongExtras::songText({"Title", "Artist", "14:38", std::nullopt}), "Title / Artist");
-}
 
 TEST(SongExtras, FollowTheSummaryAndCopyNotifyAndList)
 {
@@ -125,9 +109,10 @@ TEST(SongExtras, FollowTheSummaryAndCopyNotifyAndList)
     EXPECT_EQ(fixture.notified, std::vector<QString>({"Third"}));
     EXPECT_TRUE(actionNamed(fixture.menu, "曲が変わったら通知")->isChecked());
 
+    // The history is read as the menu opens.
+    Q_EMIT fixture.menu.aboutToShow();
     QMenu* history = actionNamed(fixture.menu, "履歴")->menu();
     ASSERT_NE(history, nullptr);
-    Q_EMIT history->aboutToShow();
     EXPECT_EQ(texts(*history), QStringList({"12:00  Third / Artist", "12:00  Second / Artist",
                                             "12:00  First / Artist"}));
     history->actions().at(1)->trigger();
