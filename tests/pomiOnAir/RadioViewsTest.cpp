@@ -5,13 +5,18 @@
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -64,6 +69,37 @@ QAction* actionNamed(const QMenu& menu, const QString& text)
         }
     }
     return nullptr;
+}
+
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) +
+           0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb one, QRgb other)
+{
+    const double first = luminance(one);
+    const double second = luminance(other);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+// A dark desktop palette, with the grey a dark theme gives disabled texts.
+QPalette darkPalette()
+{
+    QPalette palette(QColor(0x35, 0x35, 0x35), QColor(0x2a, 0x2a, 0x2a));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::BrightText}) {
+        palette.setColor(QPalette::Active, role, QColor(0xee, 0xee, 0xee));
+        palette.setColor(QPalette::Inactive, role, QColor(0xee, 0xee, 0xee));
+        palette.setColor(QPalette::Disabled, role, QColor(0x6e, 0x6e, 0x6e));
+    }
+    palette.setColor(QPalette::Base, QColor(0x23, 0x23, 0x23));
+    return palette;
 }
 
 } // namespace
@@ -242,4 +278,83 @@ TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
     actionNamed(menu, "ログイン時に起動")->trigger();
     EXPECT_FALSE(std::filesystem::exists(item->path()));
     EXPECT_FALSE(actionNamed(menu, "ログイン時に起動")->isChecked());
+}
+
+// The summary is read, not chosen: its lines keep the text contrast of an ordinary item, in
+// light and dark palettes alike, yet a click on one does nothing and a pointer over one lights
+// nothing up.
+TEST(RadioMenuView, SummaryLinesAreReadableAndInert)
+{
+    const struct {
+        const char* name;
+        QPalette palette;
+    } rows[] = {
+        {"light", QApplication::style()->standardPalette()},
+        {"dark", darkPalette()},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ViewsFixture fixture;
+        fixture.panels->refresh(false);
+        settle(fixture.harness);
+        RadioMenuView menu(*fixture.panels, RadioMenuParts{});
+        menu.setPalette(row.palette);
+        menu.popup(QPoint(10, 10));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        const QImage before = menu.grab().toImage();
+
+        for (int line = 0; line < 3; ++line) {
+            SCOPED_TRACE(line);
+            const QRect item = menu.actionGeometry(menu.actions().at(line));
+            ASSERT_FALSE(item.isEmpty());
+            const QRgb background = before.pixel(item.right() - 2, item.center().y());
+            double best = 1;
+            for (int y = item.top(); y <= item.bottom(); ++y) {
+                for (int x = item.left(); x <= item.right(); ++x) {
+                    best = std::max(best, contrast(before.pixel(x, y), background));
+                }
+            }
+            EXPECT_GE(best, 4.5);
+        }
+
+        const QPoint title = menu.actionGeometry(menu.actions().at(0)).center();
+        QTest::mouseMove(&menu, title);
+        QTest::mouseClick(menu.childAt(title) ? menu.childAt(title) : &menu, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu.isVisible());
+        EXPECT_EQ(menu.grab().toImage(), before);
+        menu.hide();
+    }
+}
+
+// Without a tray the menu bar is the only way to the tray's commands: it shows the same items,
+// quitting included.
+TEST(RadioMainWindow, MenuBarOffersTheTrayMenu)
+{
+    bool quit = false;
+    PanelsHarness harness;
+    auto panels = harness.make(PanelViews{
+        .makeMainWindow = [&quit](RadioPanels& model) -> std::unique_ptr<QWidget> {
+            return std::make_unique<RadioMainWindow>(
+                model, RadioMenuParts{.quit = [&quit] { quit = true; },
+                                      .extras = nullptr,
+                                      .loginItem = nullptr});
+        },
+        .makeDesktopPanel = {},
+    });
+    panels->openMainWindow();
+    auto* window = dynamic_cast<RadioMainWindow*>(panels->mainWindow());
+    ASSERT_NE(window, nullptr);
+    settle(harness);
+
+    const QList<QAction*> menus = window->menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[1]->text(), "メニュー");
+    QMenu* more = menus[1]->menu();
+    ASSERT_NE(more, nullptr);
+    RadioMenuView tray(*panels, RadioMenuParts{});
+    EXPECT_EQ(texts(more->actions()), texts(tray.actions()));
+    actionNamed(*more, "pomiOnAir を終了")->trigger();
+    EXPECT_TRUE(quit);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 
@@ -69,10 +70,11 @@ struct ExtrasFixture {
                        RadioMenuParts{.quit = {}, .extras = &extras, .loginItem = nullptr}};
 
     // A fetch of the song, recorded as the pipeline would record it.
-    void play(const std::string& title)
+    void play(const std::string& title, const std::string& artist = "Artist")
     {
         harness.clock.advance(90s);
         RadioReading reading = ScriptedSource::live(RadioStation::jWave, title);
+        reading.track->artist = artist;
         reading.checkedAt = harness.clock.now();
         history->record(RadioStation::jWave, reading);
         harness.source.answer(RadioStation::jWave, reading);
@@ -82,7 +84,46 @@ struct ExtrasFixture {
     }
 };
 
+// Each visible item reads as its entry's text, as Qt's accessibility layer reads a menu item: a
+// lone "&" there marks a shortcut letter and is not shown, as the menu does when it draws it.
+void expectShownVerbatim(QMenu& menu, const std::vector<RadioMenuContent::Entry>& entries)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&menu);
+    ASSERT_NE(face, nullptr);
+    const QList<QAction*> actions = menu.actions();
+    std::size_t next = 0;
+    for (qsizetype index = 0; index < actions.size(); ++index) {
+        if (!actions[index]->isVisible()) {
+            continue;
+        }
+        ASSERT_LT(next, entries.size());
+        const RadioMenuContent::Entry& entry = entries[next++];
+        if (entry.kind == RadioMenuContent::Entry::Kind::separator) {
+            continue;
+        }
+        EXPECT_EQ(face->child(static_cast<int>(index))->text(QAccessible::Name).toStdString(),
+                  entry.text);
+        if (entry.kind == RadioMenuContent::Entry::Kind::submenu) {
+            expectShownVerbatim(*actions[index]->menu(), entry.items);
+        }
+    }
+    EXPECT_EQ(next, entries.size());
+}
+
 } // namespace
+
+TEST(SongExtras, AmpersandsInSongsShowAsTheyAre)
+{
+    ExtrasFixture fixture;
+    fixture.play("Coast & Harbor", "Sun && Moon &");
+    fixture.play("&Dawn", "R&B");
+    Q_EMIT fixture.menu.aboutToShow();
+
+    const auto entries = RadioMenuContent::entries(fixture.menu.state());
+    ASSERT_EQ(entries.at(0).text, "&Dawn");
+    ASSERT_EQ(entries.at(3).items.at(1).text, "12:00  Coast & Harbor / Sun && Moon &");
+    expectShownVerbatim(fixture.menu, entries);
+}
 
 TEST(SongExtras, FollowTheSummaryAndCopyNotifyAndList)
 {
