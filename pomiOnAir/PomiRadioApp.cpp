@@ -4,6 +4,7 @@
 #include "DesktopCardPanel.h"
 #include "LoginItem.h"
 #include "OnAirApplication.h"
+#include "PanelDialogs.h"
 #include "RadioMainWindow.h"
 #include "RadioPanels.h"
 #include "RadioTray.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     views.panels.makeDesktopPanel = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
         return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
     };
+    views.panels.pickImage = openCoverPicker;
+    views.panels.showAlert = openAlert;
     views.makeCompanions = [&companions](RadioPanels& panels) -> std::unique_ptr<QObject> {
         auto made = std::make_unique<Companions>(panels);
         companions = made.get();

@@ -13,31 +13,11 @@
 #include <string>
 #include <utility>
 
-#include <QFileDialog>
-#include <QMessageBox>
-#include <QMimeDatabase>
-
 namespace {
 
 constexpr std::string_view selectedStationKey = "selected-radio-station";
 constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
 constexpr std::string_view widgetKind = "pomiRadio.NowPlaying";
-
-// One filter over every image format the cover store decodes, so that no format hides another.
-QString imageFileFilter()
-{
-    const QMimeDatabase database;
-    QStringList patterns;
-    for (const char* name : {"image/jpeg", "image/png", "image/webp", "image/gif", "image/heif",
-                             "image/avif", "image/tiff", "image/jxl"}) {
-        const QMimeType type = database.mimeTypeForName(QString::fromLatin1(name));
-        if (type.isValid()) {
-            patterns += type.globPatterns();
-        }
-    }
-    patterns.removeDuplicates();
-    return QStringLiteral("画像 (%1)").arg(patterns.join(u' '));
-}
 
 } // namespace
 
@@ -316,20 +296,14 @@ void RadioPanels::loadLocalCover()
 
 void RadioPanels::chooseCover()
 {
-    if (!isCoverEligible() || !m_mainWindow) {
+    if (!isCoverEligible() || !m_mainWindow || !m_views.pickImage) {
         return;
     }
-    // The picked image belongs to the song shown now, even if another arrives meanwhile.
+    // The picked image belongs to the song shown now, even if another arrives meanwhile. The
+    // picker is the main window's, which the model outlives.
     const RadioTrack track = *m_reading.track;
-    auto* dialog = new QFileDialog(m_mainWindow.get(), qText(coverPickerTitle(track)));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setNameFilter(imageFileFilter());
-    connect(dialog, &QFileDialog::fileSelected, this,
-            [this, track](const QString& file) { storeChosenCover(file, track); });
-    dialog->open();
+    m_views.pickImage(*m_mainWindow, qText(coverPickerTitle(track)),
+                      [this, track](const QString& file) { storeChosenCover(file, track); });
 }
 
 void RadioPanels::storeChosenCover(const QString& file, const RadioTrack& track)
@@ -359,16 +333,10 @@ void RadioPanels::removeCover()
 
 void RadioPanels::showAlert(std::string_view text)
 {
-    if (!m_mainWindow) {
+    if (!m_mainWindow || !m_views.showAlert) {
         return;
     }
-    auto* alert = new QMessageBox(m_mainWindow.get());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setText(qText(text));
-    alert->addButton(qText(CoverTexts::ok), QMessageBox::AcceptRole);
-    alert->open();
+    m_views.showAlert(*m_mainWindow, qText(text));
 }
 
 void RadioPanels::openStationPage()

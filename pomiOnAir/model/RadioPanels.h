@@ -61,6 +61,13 @@ struct PanelViews {
     // The desktop card panel, drag strip included, placed where the card belongs. Built by the
     // first toggleDesktopCard(); shown and hidden as a whole.
     std::function<std::unique_ptr<QWidget>(RadioPanels&)> makeDesktopPanel;
+    // The cover picker, window-modal on the main window and titled `title`: `picked` receives
+    // the chosen image file; a cancelled picker calls nothing.
+    std::function<void(QWidget& window, const QString& title,
+                       std::function<void(const QString&)> picked)>
+        pickImage;
+    // A failure told to the user, window-modal on the main window.
+    std::function<void(QWidget& window, const QString& text)> showAlert;
 };
 
 // The application's one model: the selected station and what it shows, the refresh machinery

@@ -41,6 +41,8 @@ struct CardFixture {
         .makeDesktopPanel = [this](RadioPanels& model) -> std::unique_ptr<QWidget> {
             return std::make_unique<DesktopCardPanel>(model, harness.store);
         },
+        .pickImage = {},
+        .showAlert = {},
     });
 
     DesktopCardPanel& card()

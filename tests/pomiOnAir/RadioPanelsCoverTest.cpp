@@ -8,10 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QFileDialog>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,16 +23,46 @@ RadioReading readingOf(const RadioTrack& track, RadioStatus status = RadioStatus
     return reading;
 }
 
+// The dialogs the model asks for, answered by the test.
+struct Dialogs {
+    int pickers = 0;
+    QString pickerTitle;
+    std::function<void(const QString&)> picked;
+    QStringList alerts;
+
+    PanelViews views()
+    {
+        return PanelViews{
+            .makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
+            .makeDesktopPanel = nullptr,
+            .pickImage =
+                [this](QWidget&, const QString& title, std::function<void(const QString&)> then) {
+                    ++pickers;
+                    pickerTitle = title;
+                    picked = std::move(then);
+                },
+            .showAlert = [this](QWidget&, const QString& text) { alerts.push_back(text); },
+        };
+    }
+
+    // Picks the file in the picker that is open.
+    bool pick(const std::filesystem::path& file)
+    {
+        if (!picked) {
+            return false;
+        }
+        std::exchange(picked, nullptr)(QString::fromStdString(file.string()));
+        return true;
+    }
+};
+
 // The model on a station, its fetch answered with the reading, and its main window open.
-std::unique_ptr<RadioPanels> showing(PanelsHarness& harness, RadioStation station,
+std::unique_ptr<RadioPanels> showing(PanelsHarness& harness, Dialogs& dialogs, RadioStation station,
                                      const RadioReading& reading)
 {
     harness.store.setText("selected-radio-station", rawValue(station));
     harness.source.answer(station, reading);
-    auto panels = harness.make(PanelViews{
-        .makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
-        .makeDesktopPanel = nullptr,
-    });
+    auto panels = harness.make(dialogs.views());
     panels->refresh(false);
     harness.finishFetches();
     panels->openMainWindow();
@@ -49,31 +75,6 @@ Bytes storedCover(const std::filesystem::path& covers, const RadioTrack& track)
     writeFileBytes(picked.path() / "cover.jpg", makeTestJpeg(300, 300));
     EXPECT_TRUE(storeCover(picked.path() / "cover.jpg", track, covers));
     return readCover(track, covers).value_or(Bytes{});
-}
-
-template <typename Dialog>
-Dialog* openDialog(RadioPanels& panels)
-{
-    Dialog* dialog = nullptr;
-    const bool open = QTest::qWaitFor(
-        [&] {
-            dialog = panels.mainWindow()->findChild<Dialog*>();
-            return dialog != nullptr && dialog->isVisible();
-        },
-        5000);
-    return open ? dialog : nullptr;
-}
-
-// Picks the file as a user who types its path would.
-bool pick(QFileDialog* dialog, const std::filesystem::path& file)
-{
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name == nullptr) {
-        return false;
-    }
-    name->setText(QString::fromStdString(file.string()));
-    static_cast<QDialog*>(dialog)->accept();
-    return !dialog->isVisible();
 }
 
 } // namespace
@@ -95,10 +96,11 @@ TEST(RadioPanelsCover, RegisteredCoverShowsOnlyWhereItMay)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PanelsHarness harness;
+        Dialogs dialogs;
         const Bytes cover = storedCover(harness.covers.path(), citySong);
         RadioReading reading = readingOf(citySong, row.status);
         reading.artwork = Bytes{1, 2, 3};
-        const auto panels = showing(harness, row.station, reading);
+        const auto panels = showing(harness, dialogs, row.station, reading);
 
         EXPECT_EQ(panels->localCover(), row.shows ? std::optional(cover) : std::nullopt);
         // The registered image wins over the downloaded artwork.
@@ -110,17 +112,13 @@ TEST(RadioPanelsCover, RegisteredCoverShowsOnlyWhereItMay)
 TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
 {
     PanelsHarness harness;
-    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    Dialogs dialogs;
+    const auto panels = showing(harness, dialogs, RadioStation::tokyoFM, readingOf(citySong));
     TemporaryDirectory picked;
     writeFileBytes(picked.path() / "photo.jpg", makeTestJpeg(1000, 800));
 
     panels->chooseCover();
-    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("「City Light」のジャケット画像"));
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
-    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.jpg"));
+    EXPECT_EQ(dialogs.pickerTitle, QStringLiteral("「City Light」のジャケット画像"));
 
     // Another song arrives while the picker is open.
     const RadioTrack nextSong{"Next", "Someone", "12:05", std::nullopt};
@@ -130,7 +128,7 @@ TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
     harness.finishFetches();
     ASSERT_EQ(panels->reading().track, nextSong);
 
-    ASSERT_TRUE(pick(dialog, picked.path() / "photo.jpg"));
+    ASSERT_TRUE(dialogs.pick(picked.path() / "photo.jpg"));
 
     EXPECT_TRUE(readCover(citySong, harness.covers.path()).has_value());
     EXPECT_FALSE(readCover(nextSong, harness.covers.path()).has_value());
@@ -140,16 +138,15 @@ TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
 TEST(RadioPanelsCover, ChoosingThenShowsTheNewCover)
 {
     PanelsHarness harness;
-    const auto panels = showing(harness, RadioStation::interFM, readingOf(citySong));
+    Dialogs dialogs;
+    const auto panels = showing(harness, dialogs, RadioStation::interFM, readingOf(citySong));
     TemporaryDirectory picked;
     writeFileBytes(picked.path() / "photo.png",
                    TestImages::encode(TestImages::plain(50, 50, 90), ".png"));
     QSignalSpy coverChanged(panels.get(), &RadioPanels::localCoverChanged);
 
     panels->chooseCover();
-    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(pick(dialog, picked.path() / "photo.png"));
+    ASSERT_TRUE(dialogs.pick(picked.path() / "photo.png"));
 
     EXPECT_EQ(coverChanged.count(), 1);
     EXPECT_EQ(panels->localCover(), readCover(citySong, harness.covers.path()));
@@ -159,24 +156,17 @@ TEST(RadioPanelsCover, ChoosingThenShowsTheNewCover)
 TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
 {
     PanelsHarness harness;
-    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    Dialogs dialogs;
+    const auto panels = showing(harness, dialogs, RadioStation::tokyoFM, readingOf(citySong));
     TemporaryDirectory picked;
     writeFileBytes(picked.path() / "broken.jpg", Bytes{0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37});
 
     panels->chooseCover();
-    QFileDialog* dialog = openDialog<QFileDialog>(*panels);
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(pick(dialog, picked.path() / "broken.jpg"));
+    ASSERT_TRUE(dialogs.pick(picked.path() / "broken.jpg"));
 
-    QMessageBox* alert = openDialog<QMessageBox>(*panels);
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(),
-              QStringLiteral("画像を登録できませんでした。別の画像をお試しください。"));
-    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-    ASSERT_EQ(alert->buttons().size(), 1);
-    EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialogs.alerts,
+              QStringList{"画像を登録できませんでした。別の画像をお試しください。"});
     EXPECT_TRUE(std::filesystem::is_empty(harness.covers.path()));
-    alert->buttons()[0]->click();
 }
 
 TEST(RadioPanelsCover, ChoosingIsNotOfferedWhereItMayNot)
@@ -197,29 +187,24 @@ TEST(RadioPanelsCover, ChoosingIsNotOfferedWhereItMayNot)
         PanelsHarness harness;
         harness.store.setText("selected-radio-station", rawValue(row.station));
         harness.source.answer(row.station, row.reading);
-        const auto panels = harness.make(PanelViews{
-            .makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
-            .makeDesktopPanel = nullptr,
-        });
+        Dialogs dialogs;
+        const auto panels = harness.make(dialogs.views());
         panels->refresh(false);
         harness.finishFetches();
         if (row.mainWindow) {
             panels->openMainWindow();
         }
         panels->chooseCover();
-        QCoreApplication::processEvents();
-        if (panels->mainWindow() != nullptr) {
-            EXPECT_EQ(panels->mainWindow()->findChild<QFileDialog*>(), nullptr);
-        }
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(dialogs.pickers, 0);
     }
 }
 
 TEST(RadioPanelsCover, RemovingAMissingCoverQuietlySucceeds)
 {
     PanelsHarness harness;
+    Dialogs dialogs;
     storedCover(harness.covers.path(), citySong);
-    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    const auto panels = showing(harness, dialogs, RadioStation::tokyoFM, readingOf(citySong));
     ASSERT_TRUE(panels->localCover().has_value());
 
     // Deleted behind the application's back.
@@ -227,14 +212,15 @@ TEST(RadioPanelsCover, RemovingAMissingCoverQuietlySucceeds)
     panels->removeCover();
 
     EXPECT_EQ(panels->localCover(), std::nullopt);
-    EXPECT_EQ(panels->mainWindow()->findChild<QMessageBox*>(), nullptr);
+    EXPECT_TRUE(dialogs.alerts.isEmpty());
 }
 
 TEST(RadioPanelsCover, RemovingReallyRemovesOrAlerts)
 {
     PanelsHarness harness;
+    Dialogs dialogs;
     storedCover(harness.covers.path(), citySong);
-    const auto panels = showing(harness, RadioStation::tokyoFM, readingOf(citySong));
+    const auto panels = showing(harness, dialogs, RadioStation::tokyoFM, readingOf(citySong));
 
     panels->removeCover();
     EXPECT_EQ(panels->localCover(), std::nullopt);
@@ -243,9 +229,5 @@ TEST(RadioPanelsCover, RemovingReallyRemovesOrAlerts)
     // A folder in the file's place cannot be removed as a file.
     std::filesystem::create_directories(harness.covers.path() / coverFileName(citySong) / "x");
     panels->removeCover();
-    QMessageBox* alert = openDialog<QMessageBox>(*panels);
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), QStringLiteral("登録した画像を外せませんでした。"));
-    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
-    alert->buttons()[0]->click();
+    EXPECT_EQ(dialogs.alerts, QStringList{"登録した画像を外せませんでした。"});
 }

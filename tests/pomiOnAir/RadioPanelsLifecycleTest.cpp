@@ -35,6 +35,8 @@ struct WindowFactory {
                     ++desktopPanels;
                     return std::make_unique<QWidget>();
                 },
+            .pickImage = {},
+            .showAlert = {},
         };
     }
 };
@@ -56,7 +58,9 @@ TEST(RadioPanelsLifecycle, LaunchRunsItsStepsInOrder)
                              steps.push_back("main window");
                              return std::make_unique<QWidget>();
                          },
-                     .makeDesktopPanel = nullptr};
+                     .makeDesktopPanel = nullptr,
+                     .pickImage = {},
+                     .showAlert = {}};
     const auto panels = harness.make(views);
     QObject::connect(panels.get(), &RadioPanels::localCoverChanged,
                      [&] { steps.push_back("cover"); });

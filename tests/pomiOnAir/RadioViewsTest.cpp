@@ -1,3 +1,4 @@
+#include "PanelDialogs.h"
 #include "PanelsHarness.h"
 #include "RadioMainView.h"
 #include "RadioMainWindow.h"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -28,6 +32,8 @@ struct ViewsFixture {
             return std::make_unique<RadioMainWindow>(model, RadioMenuParts{});
         },
         .makeDesktopPanel = {},
+        .pickImage = {},
+        .showAlert = {},
     });
 
     RadioMainWindow& window()
@@ -328,6 +334,36 @@ TEST(RadioMenuView, SummaryLinesAreReadableAndInert)
     }
 }
 
+// The dialogs the model asks for: window-modal on the main window, the picker over image files
+// only, the alert with one OK button.
+TEST(PanelDialogs, PickerAndAlertAreTheMainWindowsSheets)
+{
+    QWidget window;
+    window.show();
+    QString picked;
+    openCoverPicker(window, QStringLiteral("「City Light」のジャケット画像"),
+                    [&picked](const QString& file) { picked = file; });
+    auto* picker = window.findChild<QFileDialog*>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("「City Light」のジャケット画像"));
+    EXPECT_EQ(picker->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(picker->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_TRUE(picker->nameFilters().join(' ').contains("*.jpg"));
+    Q_EMIT picker->fileSelected(QStringLiteral("/pictures/photo.jpg"));
+    EXPECT_EQ(picked, QStringLiteral("/pictures/photo.jpg"));
+    picker->reject();
+
+    openAlert(window, QStringLiteral("登録した画像を外せませんでした。"));
+    auto* alert = window.findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("登録した画像を外せませんでした。"));
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    ASSERT_EQ(alert->buttons().size(), 1);
+    EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("OK"));
+    alert->buttons()[0]->click();
+}
+
 // Without a tray the menu bar is the only way to the tray's commands: it shows the same items,
 // quitting included.
 TEST(RadioMainWindow, MenuBarOffersTheTrayMenu)
@@ -342,6 +378,8 @@ TEST(RadioMainWindow, MenuBarOffersTheTrayMenu)
                                       .loginItem = nullptr});
         },
         .makeDesktopPanel = {},
+        .pickImage = {},
+        .showAlert = {},
     });
     panels->openMainWindow();
     auto* window = dynamic_cast<RadioMainWindow*>(panels->mainWindow());

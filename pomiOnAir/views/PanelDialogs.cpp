@@ -1,0 +1,53 @@
+#include "PanelDialogs.h"
+
+#include "CoverStore.h"
+#include "QtText.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeDatabase>
+
+namespace {
+
+// One filter over every image format the cover store decodes, so that no format hides another.
+QString imageFileFilter()
+{
+    const QMimeDatabase database;
+    QStringList patterns;
+    for (const char* name : {"image/jpeg", "image/png", "image/webp", "image/gif", "image/heif",
+                             "image/avif", "image/tiff", "image/jxl"}) {
+        const QMimeType type = database.mimeTypeForName(QString::fromLatin1(name));
+        if (type.isValid()) {
+            patterns += type.globPatterns();
+        }
+    }
+    patterns.removeDuplicates();
+    return QStringLiteral("画像 (%1)").arg(patterns.join(u' '));
+}
+
+} // namespace
+
+void openCoverPicker(QWidget& window, const QString& title,
+                     std::function<void(const QString&)> picked)
+{
+    auto* dialog = new QFileDialog(&window, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(imageFileFilter());
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [picked = std::move(picked)](const QString& file) { picked(file); });
+    dialog->open();
+}
+
+void openAlert(QWidget& window, const QString& text)
+{
+    auto* alert = new QMessageBox(&window);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setText(text);
+    alert->addButton(qText(CoverTexts::ok), QMessageBox::AcceptRole);
+    alert->open();
+}
