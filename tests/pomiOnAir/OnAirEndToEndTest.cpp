@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "HttpsTestServer.h"
+#include "PrivateSessionBus.h"
 #include "RadioClient.h"
 #include "SqliteDefaultsStore.h"
 #include "TemporaryDirectory.h"
@@ -12,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QTest>
 
@@ -178,4 +180,34 @@ TEST_F(OnAirEndToEnd, WithoutADisplayItSaysSoInsteadOfAborting)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_THAT(process.readAllStandardError().toStdString(), HasSubstr("no display"));
+}
+
+// The login race as a user meets it: the panel's tray comes after the program, which then shows
+// its item there, with the song on air as the item's tooltip.
+TEST_F(OnAirEndToEnd, ATrayThatStartsLaterGetsTheItemWithTheSong)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isRunning());
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess application;
+    start(application, {});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    const QString item =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(application.processId());
+    QDBusConnection panel = bus.connect(QStringLiteral("panel"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return panel.interface()->isServiceRegistered(item).value(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cached(RadioStation::jWave); }, 20000));
+
+    FakeWatcher watcher;
+    ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
+    ASSERT_TRUE(panel.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 20000));
+    EXPECT_EQ(watcher.registered, QStringList{item});
+    const auto [title, description] = readToolTip(panel, item);
+    EXPECT_EQ(title, QStringLiteral("夜明けの&ラジオ☆ スター / ミナト ユウキ & ザ・ハーバーズ"));
+    EXPECT_EQ(description, QStringLiteral("J-WAVE · 14:38 JST · 最新掲載曲"));
+
+    EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
+    EXPECT_TRUE(application.waitForFinished(20000));
 }
