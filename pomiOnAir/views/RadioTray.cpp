@@ -6,6 +6,8 @@
 #include "StatusNotifierItem.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 RadioTray::RadioTray(RadioPanels& panels, RadioMenuParts parts, QDBusConnection bus)
@@ -70,7 +72,30 @@ void RadioTray::follow()
     }
 }
 
+QPoint RadioTray::menuPlace(QPoint where, const QRect& screen, bool panelsAbove)
+{
+    // As tall as the panels people run: waybar's 30 points, Plasma's 44.
+    constexpr int panelBand = 48;
+    if (!panelsAbove || screen.height() < 4 * panelBand) {
+        return where;
+    }
+    if (where.y() < screen.top() + panelBand) {
+        where.setY(screen.top() + panelBand);
+    } else if (where.y() > screen.bottom() - panelBand) {
+        // The menu opens above a point it could not open below.
+        where.setY(screen.bottom() - panelBand);
+    }
+    return where;
+}
+
 void RadioTray::popUp(QPoint where)
 {
-    m_menu->popup(where.isNull() ? QCursor::pos() : where);
+    if (where.isNull()) {
+        m_menu->popup(QCursor::pos());
+        return;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(where);
+    m_menu->popup(screen == nullptr ? where
+                                    : menuPlace(where, screen->geometry(),
+                                                qEnvironmentVariableIsSet("WAYLAND_DISPLAY")));
 }

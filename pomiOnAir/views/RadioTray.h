@@ -33,6 +33,11 @@ public:
     // The tooltip as an XEmbed tray shows it.
     QString toolTip() const;
 
+    // Where the menu opens for a click the tray reports at `where` on a screen of `screen`. A
+    // Wayland compositor keeps its panels above the windows of XWayland programs, so there the
+    // menu starts clear of the panel's band along the nearer edge rather than under it.
+    static QPoint menuPlace(QPoint where, const QRect& screen, bool panelsAbove);
+
 private:
     void follow();
     void chooseIcon();

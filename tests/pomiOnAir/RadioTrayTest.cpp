@@ -52,3 +52,24 @@ TEST(RadioTray, RegistersWithAWatcherThatComesLater)
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.registered.size() == 2; }, 5000));
     EXPECT_EQ(tray.icon(), nullptr);
 }
+
+TEST(RadioTray, MenuOpensClearOfAPanelThatStaysAbove)
+{
+    const QRect screen(0, 0, 1280, 720);
+
+    const struct {
+        QPoint where;
+        bool panelsAbove;
+        QPoint place;
+    } rows[] = {
+        {{1266, 14}, true, {1266, 48}},
+        {{1266, 710}, true, {1266, 671}},
+        {{600, 300}, true, {600, 300}},
+        {{1266, 14}, false, {1266, 14}},
+    };
+
+    for (const auto& row : rows) {
+        EXPECT_EQ(RadioTray::menuPlace(row.where, screen, row.panelsAbove), row.place)
+            << row.where.x() << "," << row.where.y();
+    }
+}
