@@ -16,7 +16,7 @@ RadioTray::RadioTray(RadioPanels& panels, RadioMenuParts parts, QDBusConnection 
     , m_item(new StatusNotifierItem(std::move(bus), appIcon(), this))
 {
     connect(m_item, &StatusNotifierItem::activated, this, &RadioTray::popUp);
-    connect(m_item, &StatusNotifierItem::hasWatcherChanged, this, &RadioTray::chooseIcon);
+    connect(m_item, &StatusNotifierItem::hostChanged, this, &RadioTray::chooseIcon);
     connect(&m_panels, &RadioPanels::changed, this, &RadioTray::follow);
     chooseIcon();
     follow();
@@ -36,11 +36,17 @@ QString RadioTray::toolTip() const
 
 void RadioTray::chooseIcon()
 {
-    if (m_item->hasWatcher()) {
+    switch (m_item->host()) {
+    case StatusNotifierItem::Host::present:
         if (m_icon != nullptr) {
             m_icon->hide();
         }
         return;
+    case StatusNotifierItem::Host::unknown:
+        // Not the moment for a first icon: Qt would ask the watcher, and keep its answer.
+        return;
+    case StatusNotifierItem::Host::absent:
+        break;
     }
     if (m_icon == nullptr) {
         m_icon = new QSystemTrayIcon(appIcon(), this);

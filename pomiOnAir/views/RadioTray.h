@@ -12,7 +12,7 @@ class RadioPanels;
 class StatusNotifierItem;
 
 // The application's place in the desktop's tray: the radio icon with the reading menu and the
-// song as its tooltip. A tray that speaks StatusNotifierItem gets our own item, also when it
+// song as its tooltip. A tray that speaks StatusNotifierItem shows our own item, also when it
 // starts after the program; otherwise an XEmbed tray gets Qt's icon, which Qt docks once such a
 // tray appears. A desktop with neither still has the main window and its menu bar.
 class RadioTray : public QObject {
@@ -27,7 +27,7 @@ public:
 
     StatusNotifierItem& item() const { return *m_item; }
 
-    // The XEmbed icon, while no StatusNotifierItem watcher is on the bus; null otherwise.
+    // The XEmbed icon, while no StatusNotifierItem tray shows the item; null otherwise.
     QSystemTrayIcon* icon() const;
 
     // The tooltip as an XEmbed tray shows it.
@@ -46,7 +46,7 @@ private:
     RadioPanels& m_panels;
     std::unique_ptr<RadioMenuView> m_menu;
     StatusNotifierItem* m_item;
-    // Made only while no watcher is on the bus: Qt decides once per process whether its icons
-    // use D-Bus, and one made now stays XEmbed, so it never doubles the item.
+    // Made only while no StatusNotifierItem tray is there: Qt decides once per process whether
+    // its icons use D-Bus, and one made then stays XEmbed, so it never doubles the item.
     QSystemTrayIcon* m_icon = nullptr;
 };

@@ -6,6 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QImage>
 #include <QtEndian>
@@ -13,6 +15,7 @@
 namespace {
 
 const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
 // One picture of the icon: its size and ARGB32 pixels in network byte order.
 struct IconPixmap {
@@ -179,15 +182,17 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QIcon& icon, Q
     }
     m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors);
     m_bus.registerService(m_serviceName);
-    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] {
-        registerWithWatcher();
-        setHasWatcher(true);
-    });
+    connect(m_watcher, &QDBusServiceWatcher::serviceRegistered, this,
+            &StatusNotifierItem::watcherAppeared);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { setHasWatcher(false); });
+            [this] { setHost(Host::absent); });
+    m_bus.connect(watcherService, watcherPath, watcherService,
+                  QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(hostRegistered()));
+    // Another tray may still be there.
+    m_bus.connect(watcherService, watcherPath, watcherService,
+                  QStringLiteral("StatusNotifierHostUnregistered"), this, SLOT(askForHost()));
     if (m_bus.interface()->isServiceRegistered(watcherService)) {
-        registerWithWatcher();
-        m_hasWatcher = true;
+        watcherAppeared();
     }
 }
 
@@ -209,22 +214,46 @@ void StatusNotifierItem::setToolTip(const QString& title, const QString& descrip
     Q_EMIT m_adaptor->NewToolTip();
 }
 
-void StatusNotifierItem::registerWithWatcher()
+void StatusNotifierItem::watcherAppeared()
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
-        watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
-        QStringLiteral("RegisterStatusNotifierItem"));
+        watcherService, watcherPath, watcherService, QStringLiteral("RegisterStatusNotifierItem"));
     call << m_serviceName;
     m_bus.asyncCall(call);
+    askForHost();
 }
 
-void StatusNotifierItem::setHasWatcher(bool hasWatcher)
+void StatusNotifierItem::askForHost()
 {
-    if (hasWatcher == m_hasWatcher) {
+    setHost(Host::unknown);
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"));
+    get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer] {
+        answer->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *answer;
+        // A later answer (a host registered meanwhile, or the watcher went) stands.
+        if (m_host != Host::unknown) {
+            return;
+        }
+        setHost(reply.isValid() && reply.value().variant().toBool() ? Host::present : Host::absent);
+    });
+}
+
+void StatusNotifierItem::hostRegistered()
+{
+    setHost(Host::present);
+}
+
+void StatusNotifierItem::setHost(Host host)
+{
+    if (host == m_host) {
         return;
     }
-    m_hasWatcher = hasWatcher;
-    Q_EMIT hasWatcherChanged(hasWatcher);
+    m_host = host;
+    Q_EMIT hostChanged();
 }
 
 #include "StatusNotifierItem.moc"

@@ -20,11 +20,14 @@ class StatusNotifierItem : public QObject {
 public:
     static inline const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 
+    // Whether a tray shows the item: a watcher is on the bus and a tray has told it that it
+    // hosts items. Unknown from a watcher's arrival until it answers.
+    enum class Host { absent, unknown, present };
+
     StatusNotifierItem(QDBusConnection bus, const QIcon& icon, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // A watcher is on the bus, so the tray shows this item.
-    bool hasWatcher() const { return m_hasWatcher; }
+    Host host() const { return m_host; }
 
     QString serviceName() const { return m_serviceName; }
 
@@ -32,15 +35,19 @@ public:
     void setToolTip(const QString& title, const QString& description);
 
 Q_SIGNALS:
-    void hasWatcherChanged(bool hasWatcher);
+    void hostChanged();
     // A click on the item; `where` is where the tray says it was, or null when it does not say.
     void activated(QPoint where);
+
+private Q_SLOTS:
+    void askForHost();
+    void hostRegistered();
 
 private:
     friend class StatusNotifierItemAdaptor;
 
-    void registerWithWatcher();
-    void setHasWatcher(bool hasWatcher);
+    void watcherAppeared();
+    void setHost(Host host);
 
     QDBusConnection m_bus;
     QString m_serviceName;
@@ -49,5 +56,5 @@ private:
     QString m_toolTipDescription;
     StatusNotifierItemAdaptor* m_adaptor;
     QDBusServiceWatcher* m_watcher;
-    bool m_hasWatcher = false;
+    Host m_host = Host::absent;
 };

@@ -7,6 +7,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QProcess>
 #include <QStringList>
@@ -55,22 +56,39 @@ private:
     QStringList m_names;
 };
 
-// The panel's side: a watcher that records each item registered with it.
+// The panel's side: a watcher that records each item registered with it, and says whether a
+// tray hosts items.
 class FakeWatcher final : public QDBusVirtualObject {
 public:
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
-        if (message.member() != QStringLiteral("RegisterStatusNotifierItem")) {
-            return false;
+        if (message.member() == QStringLiteral("RegisterStatusNotifierItem")) {
+            registered.push_back(message.arguments().value(0).toString());
+            connection.send(message.createReply());
+            return true;
         }
-        registered.push_back(message.arguments().value(0).toString());
-        connection.send(message.createReply());
-        return true;
+        if (message.member() == QStringLiteral("Get") &&
+            message.arguments().value(1).toString() ==
+                QStringLiteral("IsStatusNotifierHostRegistered")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(hosting))));
+            return true;
+        }
+        return false;
+    }
+
+    // A tray starts hosting items, as it tells the watcher, which tells the items.
+    void startHosting(QDBusConnection& connection)
+    {
+        hosting = true;
+        connection.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                   QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                   QStringLiteral("StatusNotifierHostRegistered")));
     }
 
     QStringList registered;
+    bool hosting = true;
 };
 
 // A status notifier item's side, as a tray reaches it.

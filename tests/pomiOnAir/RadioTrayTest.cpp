@@ -10,8 +10,9 @@
 #include <QTest>
 
 // The usual race at login: the panel's watcher comes after the program. The item registers
-// when it appears, and again when a restarted panel brings it back; in between, and before,
-// the XEmbed icon stands in. A click on the item opens the menu where the tray says.
+// when it appears, and again when a restarted panel brings it back; until a tray hosts items,
+// and while the panel is away, the XEmbed icon stands in. A click on the item opens the menu where
+// the tray says.
 TEST(RadioTray, RegistersWithAWatcherThatComesLater)
 {
     PrivateBus bus;
@@ -26,13 +27,23 @@ TEST(RadioTray, RegistersWithAWatcherThatComesLater)
     EXPECT_TRUE(tray.toolTip().contains(QStringLiteral("Song / Artist")));
     EXPECT_TRUE(tray.toolTip().contains(QStringLiteral("J-WAVE")));
 
+    // A watcher comes, but no tray hosts items yet: the XEmbed icon stays.
     QDBusConnection panel = bus.connect(QStringLiteral("panel"));
     FakeWatcher watcher;
+    watcher.hosting = false;
     ASSERT_TRUE(panel.registerVirtualObject(QStringLiteral("/StatusNotifierWatcher"), &watcher));
     ASSERT_TRUE(panel.registerService(StatusNotifierItem::watcherService));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.registered.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !watcher.registered.isEmpty() &&
+                   tray.item().host() == StatusNotifierItem::Host::absent;
+        },
+        5000));
     EXPECT_EQ(watcher.registered, QStringList{tray.item().serviceName()});
-    EXPECT_EQ(tray.icon(), nullptr);
+    EXPECT_NE(tray.icon(), nullptr);
+
+    watcher.startHosting(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon() == nullptr; }, 5000));
 
     const auto [title, description] = readToolTip(panel, tray.item().serviceName());
     EXPECT_EQ(title, QStringLiteral("Song / Artist"));
@@ -50,7 +61,7 @@ TEST(RadioTray, RegistersWithAWatcherThatComesLater)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon() != nullptr; }, 5000));
     ASSERT_TRUE(panel.registerService(StatusNotifierItem::watcherService));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.registered.size() == 2; }, 5000));
-    EXPECT_EQ(tray.icon(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.icon() == nullptr; }, 5000));
 }
 
 TEST(RadioTray, MenuOpensClearOfAPanelThatStaysAbove)
