@@ -145,7 +145,8 @@ public Q_SLOTS:
 
     void Activate(int x, int y) { Q_EMIT m_item.activated(place(x, y)); }
 
-    void SecondaryActivate(int x, int y) { Q_EMIT m_item.activated(place(x, y)); }
+    // A middle click, which the XEmbed icon leaves alone too.
+    void SecondaryActivate(int, int) {}
 
     void ContextMenu(int x, int y) { Q_EMIT m_item.activated(place(x, y)); }
 
