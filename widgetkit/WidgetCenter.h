@@ -15,7 +15,7 @@ public:
     virtual void reloadTimelines(const std::string& kind) = 0;
 };
 
-// The widget center of this desktop: one line to the widget host's local socket. With no host
+// The widget center of this desktop: one line on the widget host's session channel. With no host
 // running (no socket, or nobody listening) a request does nothing. It never blocks and needs no
 // event loop, so any thread or a plain command may use it.
 class LocalWidgetCenter final : public WidgetCenter {
@@ -26,9 +26,8 @@ public:
 
     void reloadTimelines(const std::string& kind) override;
 
-    // Where the host of this user session listens: "pomi-widget-host.socket" in
-    // $XDG_RUNTIME_DIR, or in the temporary folder with the user id in its name when that is
-    // unset.
+    // Where the host of this user session listens, in the session's runtime folder; empty when
+    // there is no private one.
     static std::filesystem::path socketPath(const Environment& environment);
 
 private:

@@ -2,10 +2,10 @@
 
 #include "DesktopSession.h"
 #include "SqliteWidgetStore.h"
-#include "WidgetCenter.h"
 #include "WidgetEditDialog.h"
 #include "WidgetFrame.h"
 #include "WidgetGallery.h"
+#include "WidgetHostProtocol.h"
 #include "WidgetHostServer.h"
 #include "WidgetWindow.h"
 
@@ -299,8 +299,13 @@ bool WidgetHost::onScreen(const PlacedWidget& widget) const
 int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()>& declaration,
                   const WidgetHostProgram& program, const Environment& environment)
 {
-    const std::filesystem::path socketPath = LocalWidgetCenter::socketPath(environment);
-    if (WidgetHostServer::isRunning(socketPath)) {
+    const std::expected<SessionChannel, std::string> channel =
+        sessionChannel(environment, WidgetHostProtocol::channelName);
+    if (!channel) {
+        std::cerr << program.name << ": " << channel.error() << '\n';
+        return 1;
+    }
+    if (SessionLock::isHeld(*channel)) {
         std::cout << program.name << ": the widget host is already running\n";
         return 0;
     }
@@ -318,7 +323,8 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    auto server = WidgetHostServer::open(socketPath);
+    Logger logger(program.logSubsystem, "WidgetHost", systemLogSink(environment));
+    auto server = WidgetHostServer::open(*channel, logger);
     if (!server) {
         if (server.error().error == WidgetHostServer::OpenError::alreadyRunning) {
             std::cout << program.name << ": the widget host is already running\n";
@@ -327,7 +333,6 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
         std::cerr << program.name << ": " << server.error().message << '\n';
         return 1;
     }
-    Logger logger(program.logSubsystem, "WidgetHost", systemLogSink(environment));
     auto store = SqliteWidgetStore::open(
         SqliteWidgetStore::pathForProgram(program.name, environment), logger);
     if (!store) {

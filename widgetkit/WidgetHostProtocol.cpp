@@ -15,7 +15,6 @@ std::string reloadLine(std::string_view kind)
     for (char character : kind) {
         line += (character == '\n' || character == '\r') ? ' ' : character;
     }
-    line += '\n';
     return line;
 }
 

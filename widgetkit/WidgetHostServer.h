@@ -1,17 +1,18 @@
 #pragma once
 
+#include "Logger.h"
+#include "SessionChannel.h"
+#include "SessionServer.h"
+
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QObject>
 
-class QLocalServer;
-
-// The host's end of the widget center: it holds the session's host lock and listens on the
-// socket beside it, turning each request line into a signal. While one server lives, no other
-// can be opened for the same socket, in this process or another.
+// The host's end of the widget center, on the host's session channel: it holds the channel's
+// lock and turns each reload line into a signal. While one server lives, no other can be opened
+// for the same channel, in this process or another.
 class WidgetHostServer final : public QObject {
     Q_OBJECT
 
@@ -23,22 +24,15 @@ public:
         std::string message;
     };
 
-    // Takes the lock "<socket>.lock" and listens on the socket, replacing a stale one.
     static std::expected<std::unique_ptr<WidgetHostServer>, Failure>
-    open(const std::filesystem::path& socketPath);
-    // Whether a host holds the lock of the socket now; needs no event loop.
-    static bool isRunning(const std::filesystem::path& socketPath);
+    open(const SessionChannel& channel, Logger logger);
 
-    ~WidgetHostServer() override;
-
-signals:
+Q_SIGNALS:
     void reloadRequested(const QString& kind);
 
 private:
-    WidgetHostServer(int lockDescriptor, std::filesystem::path socketPath);
-    void acceptConnections();
+    WidgetHostServer(SessionLock lock, std::unique_ptr<SessionServer> server);
 
-    int m_lockDescriptor;
-    std::filesystem::path m_socketPath;
-    QLocalServer* m_server;
+    SessionLock m_lock;
+    std::unique_ptr<SessionServer> m_server;
 };

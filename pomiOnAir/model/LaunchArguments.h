@@ -1,6 +1,6 @@
 #pragma once
 
-#include "InstanceChannel.h"
+#include "InstanceRequest.h"
 
 #include <expected>
 #include <string>

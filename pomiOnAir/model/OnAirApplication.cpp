@@ -5,9 +5,11 @@
 #include "CoverStore.h"
 #include "DesktopLinkOpener.h"
 #include "DesktopSession.h"
-#include "InstanceChannel.h"
+#include "InstanceRequest.h"
 #include "LaunchArguments.h"
 #include "ProgramServices.h"
+#include "SessionClient.h"
+#include "SessionServer.h"
 #include "WidgetCenter.h"
 
 #include <algorithm>
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr std::chrono::seconds handOverTimeLimit{10};
+constexpr std::string_view channelName = "pomiOnAir";
+// Far more than any list of links a launch hands over.
+constexpr std::size_t maximumRequestBytes = 1024 * 1024;
 
 bool asksToQuit(const LaunchArguments& arguments)
 {
@@ -37,9 +42,18 @@ std::vector<std::string> argumentsOf(const QStringList& arguments)
     return texts;
 }
 
-// The running application, once this process holds the instance lock.
+std::vector<std::string> encodedRequests(const LaunchArguments& arguments)
+{
+    std::vector<std::string> lines;
+    for (const InstanceRequest& request : handedOverRequests(arguments)) {
+        lines.push_back(encodeRequest(request));
+    }
+    return lines;
+}
+
+// The running application, once this process holds the channel's lock.
 int runPrimary(int& argc, char** argv, const Environment& environment, const OnAirViews& views,
-               const std::filesystem::path& runtimeDirectory)
+               const SessionChannel& channel)
 {
     if (!hasDesktopSession(environment)) {
         std::cerr << "pomiOnAir: no display to show the application on; start it in a desktop "
@@ -67,6 +81,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     const std::shared_ptr<const RadioServices> services =
         programServices("pomiOnAir", *settings, environment, std::cerr);
     DefaultsStore& store = *services->defaults;
+    const std::shared_ptr<LogSink> logSink = systemLogSink(environment);
     ClientReadingSource source(services);
     BootClockTimer timer;
     LocalWidgetCenter widgetCenter(environment);
@@ -79,7 +94,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
             .timer = timer,
             .widgetCenter = widgetCenter,
             .linkOpener = linkOpener,
-            .logSink = systemLogSink(environment),
+            .logSink = logSink,
             .settings = *settings,
             .coversDirectory = coversDirectory(environment),
             .runInBackground = nullptr,
@@ -89,14 +104,21 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     const std::unique_ptr<QObject> companions =
         views.makeCompanions ? views.makeCompanions(panels) : nullptr;
 
-    InstanceServer server;
-    QObject::connect(
-        &server, &InstanceServer::requested, &panels,
-        [&panels](const InstanceRequest& request) { performRequest(panels, request); });
-    if (const std::expected<void, std::string> listening = server.listen(runtimeDirectory);
-        !listening) {
-        std::cerr << "pomiOnAir: " << listening.error()
-                  << "; later launches cannot reach this one\n";
+    auto server = SessionServer::listen(
+        channel, SessionServerLimits{.maximumLineLength = maximumRequestBytes},
+        Logger(std::string(applicationIdentifier), "WindowLifecycle", logSink));
+    if (server) {
+        QObject::connect(server->get(), &SessionServer::lineReceived, &panels,
+                         [&panels](const QByteArray& line) {
+                             const std::optional<InstanceRequest> request =
+                                 decodeRequest(std::string_view(
+                                     line.constData(), static_cast<std::size_t>(line.size())));
+                             if (request) {
+                                 performRequest(panels, *request);
+                             }
+                         });
+    } else {
+        std::cerr << "pomiOnAir: " << server.error() << "; later launches cannot reach this one\n";
     }
 
     panels.finishLaunching();
@@ -149,31 +171,35 @@ int runOnAir(int& argc, char** argv, const Environment& environment, const OnAir
         std::cout << launchUsage;
         return 0;
     }
-    const std::expected<std::filesystem::path, std::string> runtimeDirectory =
-        instanceRuntimeDirectory(environment);
-    if (!runtimeDirectory) {
-        std::cerr << "pomiOnAir: " << runtimeDirectory.error() << '\n';
+    const std::expected<SessionChannel, std::string> channel =
+        sessionChannel(environment, channelName);
+    if (!channel) {
+        std::cerr << "pomiOnAir: " << channel.error() << '\n';
         return 1;
     }
-    std::expected<std::optional<InstanceLock>, std::string> lock =
-        InstanceLock::acquire(*runtimeDirectory);
+    std::expected<std::optional<SessionLock>, std::string> lock = SessionLock::acquire(*channel);
+    if (lock && !*lock) {
+        const std::expected<void, std::string> handed =
+            sendToSession(*channel, encodedRequests(*launch),
+                          std::chrono::duration_cast<std::chrono::milliseconds>(handOverTimeLimit));
+        if (handed) {
+            return 0;
+        }
+        // The running one may have ended meanwhile: then this launch takes over.
+        lock = SessionLock::acquire(*channel);
+        if (lock && !*lock) {
+            std::cerr << "pomiOnAir: the running pomiOnAir did not answer: " << handed.error()
+                      << '\n';
+            return 1;
+        }
+    }
     if (!lock) {
         std::cerr << "pomiOnAir: " << lock.error() << '\n';
         return 1;
-    }
-    if (!*lock) {
-        const std::expected<void, std::string> handed = sendToRunningInstance(
-            *runtimeDirectory, handedOverRequests(*launch),
-            std::chrono::duration_cast<std::chrono::milliseconds>(handOverTimeLimit));
-        if (!handed) {
-            std::cerr << "pomiOnAir: " << handed.error() << '\n';
-            return 1;
-        }
-        return 0;
     }
     // Nothing runs that could be asked to quit.
     if (asksToQuit(*launch)) {
         return 0;
     }
-    return runPrimary(argc, argv, environment, views, *runtimeDirectory);
+    return runPrimary(argc, argv, environment, views, *channel);
 }

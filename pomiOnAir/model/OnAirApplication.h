@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Environment.h"
-#include "InstanceChannel.h"
+#include "InstanceRequest.h"
 #include "RadioPanels.h"
 
 #include <functional>

@@ -324,7 +324,9 @@ TEST_F(WidgetCliTest, ReloadReachesARunningHostAndIsQuietWithoutOne)
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(result.out + result.err, "");
 
-    auto server = WidgetHostServer::open(home.path() / "pomi-widget-host.socket");
+    auto server =
+        WidgetHostServer::open(SessionChannel{home.path(), "pomi-widget-host"},
+                               Logger("test", "WidgetHost", std::make_shared<MemoryLogSink>()));
     ASSERT_TRUE(server) << server.error().message;
     QSignalSpy requests(server->get(), &WidgetHostServer::reloadRequested);
     result = run({"reload"});

@@ -1,0 +1,244 @@
+#include "SessionChannel.h"
+
+#include "MemoryLogSink.h"
+#include "SessionClient.h"
+#include "SessionServer.h"
+#include "TemporaryDirectory.h"
+#include "TestEnvironment.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+// A raw client that connects and then does only what the test tells it.
+int connectTo(const std::filesystem::path& path)
+{
+    const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Whether the server has closed its end: the client reads the end of the stream.
+bool closedByServer(int descriptor)
+{
+    char byte = 0;
+    return ::recv(descriptor, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+class SessionChannelTest : public testing::Test {
+protected:
+    std::unique_ptr<SessionServer> listen(SessionServerLimits limits = {})
+    {
+        auto server = SessionServer::listen(channel, limits, Logger("test", "Channel", log));
+        EXPECT_TRUE(server) << server.error();
+        if (!server) {
+            return nullptr;
+        }
+        QObject::connect(server->get(), &SessionServer::lineReceived,
+                         [this](const QByteArray& line) { lines.push_back(line.toStdString()); });
+        return std::move(*server);
+    }
+
+    // Sends on another thread while this one runs the server's event loop.
+    std::expected<void, std::string> send(const std::vector<std::string>& sent,
+                                          std::chrono::milliseconds timeLimit = 10s)
+    {
+        auto sending =
+            std::async(std::launch::async, [&] { return sendToSession(channel, sent, timeLimit); });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return sending.wait_for(0s) == std::future_status::ready; }, 20000));
+        return sending.get();
+    }
+
+    TemporaryDirectory directory;
+    SessionChannel channel{directory.path(), "test"};
+    std::shared_ptr<MemoryLogSink> log = std::make_shared<MemoryLogSink>();
+    std::vector<std::string> lines;
+};
+
+TEST(SessionRuntimeDirectory, APrivateFolderOfOurOwnOrNone)
+{
+    TemporaryDirectory shared;
+    const std::filesystem::path ours = shared.path() / ("pomi-" + std::to_string(::getuid()));
+    const Environment noRuntime = environmentOf({{"TMPDIR", shared.path().string()}});
+
+    EXPECT_EQ(sessionRuntimeDirectory(environmentOf({{"XDG_RUNTIME_DIR", "/run/user/7"}})),
+              std::filesystem::path("/run/user/7"));
+
+    // Made private on first use, and found again.
+    ASSERT_EQ(sessionRuntimeDirectory(noRuntime), ours);
+    EXPECT_EQ(sessionRuntimeDirectory(noRuntime), ours);
+
+    struct stat status {};
+
+    ASSERT_EQ(::lstat(ours.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700);
+
+    // What another user may have put there first is never used.
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+    } planted[] = {
+        {"a folder others may enter",
+         [&] {
+             std::filesystem::create_directory(ours);
+             ::chmod(ours.c_str(), 0755);
+         }},
+        {"a link to a folder",
+         [&] { std::filesystem::create_directory_symlink(shared.path(), ours); }},
+        {"a plain file", [&] { std::ofstream(ours) << "x"; }},
+    };
+
+    for (const auto& row : planted) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(ours);
+        row.plant();
+        const auto folder = sessionRuntimeDirectory(noRuntime);
+        ASSERT_FALSE(folder);
+        EXPECT_THAT(folder.error(), HasSubstr("not a folder private to this user"));
+    }
+}
+
+TEST_F(SessionChannelTest, OneHolderOfTheLockAtATime)
+{
+    EXPECT_FALSE(SessionLock::isHeld(channel));
+    auto first = SessionLock::acquire(channel);
+    ASSERT_TRUE(first && *first);
+    EXPECT_TRUE(SessionLock::isHeld(channel));
+    auto second = SessionLock::acquire(channel);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(*second);
+
+    first->reset();
+    EXPECT_FALSE(SessionLock::isHeld(channel));
+    auto third = SessionLock::acquire(channel);
+    EXPECT_TRUE(third && *third);
+}
+
+TEST_F(SessionChannelTest, LinesArriveInOrderAndAreAcknowledgedOnceActedOn)
+{
+    // A socket file a program that is gone left behind.
+    std::ofstream(channel.socketPath()) << "stale";
+    auto server = listen();
+    ASSERT_TRUE(server);
+
+    const std::string longLine(1000, 'x');
+    const auto sent = send({"first", "", longLine, "last"});
+    EXPECT_TRUE(sent) << sent.error();
+    EXPECT_THAT(lines, ElementsAre("first", "", longLine, "last"));
+
+    const int descriptor = connectTo(channel.socketPath());
+    ASSERT_GE(descriptor, 0);
+    server.reset();
+    EXPECT_FALSE(std::filesystem::exists(channel.socketPath()));
+    ::close(descriptor);
+    EXPECT_FALSE(send({"nobody listens"}, 100ms));
+}
+
+TEST_F(SessionChannelTest, AFireAndForgetLineArrivesEvenThoughItsSenderHasGone)
+{
+    EXPECT_FALSE(postToSession(channel.socketPath(), "nobody listens"));
+    auto server = listen();
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(postToSession(channel.socketPath(), "one"));
+    EXPECT_TRUE(postToSession(channel.socketPath(), "two"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 10000));
+    EXPECT_THAT(lines, ElementsAre("one", "two"));
+}
+
+TEST_F(SessionChannelTest, SilentStuckAndFloodingClientsAreDroppedOthersServed)
+{
+    auto server = listen({.maximumLineLength = 100, .clientDeadline = 200ms, .maximumClients = 8});
+    ASSERT_TRUE(server);
+    const int silent = connectTo(channel.socketPath());
+    const int unfinished = connectTo(channel.socketPath());
+    const int overlong = connectTo(channel.socketPath());
+    ASSERT_GE(std::min({silent, unfinished, overlong}), 0);
+    ASSERT_EQ(::send(unfinished, "half a li", 9, 0), 9);
+    const std::string flood(200, 'x');
+    ASSERT_EQ(::send(overlong, flood.data(), flood.size(), 0), 200);
+
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return closedByServer(silent) && closedByServer(unfinished) && closedByServer(overlong);
+        },
+        10000));
+    EXPECT_TRUE(lines.empty());
+
+    // More connections than the server serves at once: it never holds more, and a sender
+    // after them still gets through.
+    std::vector<int> crowd;
+    for (int index = 0; index < 40; ++index) {
+        crowd.push_back(connectTo(channel.socketPath()));
+    }
+    QTest::qWait(50);
+    EXPECT_LE(server->clientCount(), 8U);
+    const auto sent = send({"after the crowd"});
+    EXPECT_TRUE(sent) << sent.error();
+    EXPECT_THAT(lines, ElementsAre("after the crowd"));
+    for (const int descriptor : crowd) {
+        ::close(descriptor);
+    }
+    for (const int descriptor : {silent, unfinished, overlong}) {
+        ::close(descriptor);
+    }
+}
+
+TEST_F(SessionChannelTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
+{
+    auto server = listen({.acceptRetryDelay = 20ms});
+    ASSERT_TRUE(server);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Every descriptor taken but the one the client needs: the server's accept() then fails.
+    std::vector<int> taken;
+    for (int descriptor = 0; (descriptor = ::dup(0)) >= 0;) {
+        taken.push_back(descriptor);
+    }
+    ::close(taken.back());
+    taken.pop_back();
+    const int waiting = connectTo(channel.socketPath());
+    ASSERT_GE(waiting, 0);
+    ASSERT_EQ(::send(waiting, "waited\n", 7, 0), 7);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !log->messages().empty(); }, 10000));
+    for (const int descriptor : taken) {
+        ::close(descriptor);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    EXPECT_THAT(log->messages().front(), HasSubstr("Too many open files"));
+    EXPECT_TRUE(std::filesystem::exists(channel.socketPath()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000));
+    const auto sent = send({"later"});
+    EXPECT_TRUE(sent) << sent.error();
+    EXPECT_THAT(lines, ElementsAre("waited", "later"));
+    ::close(waiting);
+}
+
+} // namespace
