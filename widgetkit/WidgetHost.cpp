@@ -74,9 +74,26 @@ void WidgetHost::start()
 
 void WidgetHost::reloadTimelines(const std::string& kind)
 {
-    if (kind == m_declaration.kind) {
-        m_scheduler->reloadAll();
+    if (kind != m_declaration.kind) {
+        return;
     }
+    if (m_reloadSpacingEnd && m_services.clock->now() < *m_reloadSpacingEnd) {
+        if (!m_mergedReload) {
+            m_mergedReload = m_services.clock->schedule(*m_reloadSpacingEnd, [this] {
+                // Dropped from inside its own call, which its clock allows.
+                m_mergedReload.reset();
+                reloadAll();
+            });
+        }
+        return;
+    }
+    reloadAll();
+}
+
+void WidgetHost::reloadAll()
+{
+    m_reloadSpacingEnd = m_services.clock->now() + reloadSpacing;
+    m_scheduler->reloadAll();
 }
 
 std::string WidgetHost::place(WidgetFamily family)

@@ -10,9 +10,11 @@
 #include "WidgetGallery.h"
 #include "WidgetStore.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,12 @@ public:
     // Shows the stored widgets of the declaration's kind, or the gallery when there is none.
     void start();
 
-    // A reload request: every placed widget of the kind asks for a new timeline.
+    // Requests to reload a kind are answered at most once every this long.
+    static constexpr std::chrono::seconds reloadSpacing{5};
+
+    // A reload request: every placed widget of the kind asks for a new timeline. The first
+    // request acts at once; the later ones within the spacing merge into one at its end, so a
+    // flood of requests costs one round of timelines per spacing.
     void reloadTimelines(const std::string& kind);
 
     // Places a new widget at a free place on the primary screen; its id.
@@ -86,6 +93,7 @@ private:
     PlacedWidget* find(const std::string& id);
     QPoint freePosition(WidgetFamily family) const;
     bool onScreen(const PlacedWidget& widget) const;
+    void reloadAll();
 
     WidgetDeclaration m_declaration;
     WidgetHostServices m_services;
@@ -95,6 +103,9 @@ private:
     QPointer<WidgetGallery> m_gallery;
     QPointer<WidgetEditDialog> m_editDialog;
     std::shared_ptr<const LoginItem> m_loginItem;
+    // Until when a reload request merges into the next round, and that round.
+    std::optional<WidgetTime> m_reloadSpacingEnd;
+    std::unique_ptr<WidgetTimer> m_mergedReload;
 };
 
 // How a widget program names itself to its host.

@@ -10,14 +10,22 @@
 #include "StationLink.h"
 #include "WidgetCenter.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view selectedStationKey = "selected-radio-station";
 constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
 constexpr std::string_view widgetKind = "pomiRadio.NowPlaying";
+// Station changes can come faster than anyone reads them (a flood of links): each station is
+// fetched at most this often for them.
+constexpr std::chrono::seconds stationFetchSpacing{1};
+// A hand-over of more links than this logs the rest in one line, so that a flood of links
+// neither floods the system log nor holds the GUI while it is written.
+constexpr std::size_t loggedLinksPerCall = 10;
 
 } // namespace
 
@@ -33,6 +41,11 @@ RadioPanels::RadioPanels(const PanelServices& services, PanelViews views, QObjec
 {
     // A cancelled run may still be finishing its network work while the next one starts.
     m_workers.setMaxThreadCount(4);
+    m_heldStationFetch.setSingleShot(true);
+    connect(&m_heldStationFetch, &QTimer::timeout, this, [this] {
+        m_stationFetches[m_station] = m_services.now();
+        refresh(false);
+    });
 }
 
 RadioPanels::~RadioPanels()
@@ -127,6 +140,23 @@ void RadioPanels::selectStation(RadioStation station)
     setIsLoading(false);
     m_failures = 0;
     m_lastAttempt.reset();
+    fetchSelectedStation();
+}
+
+void RadioPanels::fetchSelectedStation()
+{
+    const RadioTime now = m_services.now();
+    const auto last = m_stationFetches.find(m_station);
+    // A wall clock set back counts as the spacing passed.
+    if (last != m_stationFetches.end() && now >= last->second &&
+        now - last->second < stationFetchSpacing) {
+        // Started again for every change, so it fetches whichever station is selected last.
+        m_heldStationFetch.start(std::chrono::ceil<std::chrono::milliseconds>(
+            stationFetchSpacing - (now - last->second)));
+        return;
+    }
+    m_heldStationFetch.stop();
+    m_stationFetches[m_station] = now;
     // Both guards are clear now, so this always fetches.
     refresh(false);
 }
@@ -242,14 +272,24 @@ void RadioPanels::openMainWindow()
 
 void RadioPanels::handleLinks(const QStringList& urls)
 {
+    std::vector<RadioStation> handled;
     for (const QString& url : urls) {
-        const std::optional<RadioStation> station = stationFromLink(url.toStdString());
-        if (!station) {
-            continue;
+        if (const std::optional<RadioStation> station = stationFromLink(url.toStdString())) {
+            handled.push_back(*station);
         }
-        selectStation(*station);
-        openMainWindow();
-        m_lifecycleLog.log("Widget link handled for " + std::string(rawValue(m_station)));
+    }
+    if (handled.empty()) {
+        return;
+    }
+    selectStation(handled.back());
+    openMainWindow();
+    const std::size_t logged = std::min(handled.size(), loggedLinksPerCall);
+    for (std::size_t index = 0; index < logged; ++index) {
+        m_lifecycleLog.log("Widget link handled for " + std::string(rawValue(handled[index])));
+    }
+    if (handled.size() > logged) {
+        m_lifecycleLog.log("Widget links handled: " + std::to_string(handled.size() - logged) +
+                           " more, the last for " + std::string(rawValue(m_station)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -131,7 +133,9 @@ public:
 
 public Q_SLOTS:
     // Switches to the station: drops the fetch in flight, shows the station's cached reading at
-    // once, stores the choice and fetches, cooldown or not. The selected station does nothing.
+    // once, stores the choice and fetches, cooldown or not, though never a station more than once
+    // a second: a change within that second fetches at its end. The selected station does
+    // nothing.
     void selectStation(RadioStation station);
     // Starts a fetch unless one is in flight or the last start is less than the cooldown ago.
     // A manual refresh asks the widget to reload once its reading is applied.
@@ -145,7 +149,9 @@ public Q_SLOTS:
     void finishLaunching();
     // Builds the main window on the first call, then shows it, restored and in front.
     void openMainWindow();
-    // Follows each pomionair://station/<station> link in order; others are skipped silently.
+    // Follows each pomionair://station/<station> link in order; others are skipped silently. Only
+    // the last link's station is switched to and fetched: the ones before it would never be
+    // drawn.
     void handleLinks(const QStringList& urls);
     // Asks the widget to reload at the first launch of each build.
     void reloadWidgetIfRebuilt();
@@ -183,6 +189,7 @@ private:
     void applyFetched(const std::stop_source& task, RadioStation station, RadioReading reading,
                       bool manual);
     void scheduleLoop();
+    void fetchSelectedStation();
     void reloadWidget();
     void storeChosenCover(const QString& file, const RadioTrack& track);
     void showAlert(std::string_view text);
@@ -203,6 +210,10 @@ private:
     bool m_repeating = false;
     std::optional<RadioTime> m_lastAttempt;
     std::int64_t m_failures = 0;
+    // When each station was last fetched for a station change, and the fetch held back until a
+    // second has passed since.
+    std::map<RadioStation, RadioTime> m_stationFetches;
+    QTimer m_heldStationFetch;
 
     // The pipeline's runs. Declared last so that it is torn down first, waiting for any run
     // still under way (each is asked to stop first).

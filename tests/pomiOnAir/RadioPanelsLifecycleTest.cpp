@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 using testing::ElementsAre;
 
@@ -157,6 +158,50 @@ TEST(RadioPanelsLifecycle, LinksSwitchStationOpenTheWindowAndLog)
         EXPECT_EQ(panels->mainWindow() != nullptr && panels->mainWindow()->isVisible(),
                   !row.logged.empty());
     }
+}
+
+// A flood of links, in one hand-over or in many: the last one decides, each station is fetched
+// at most once a second, and the log does not grow with the flood.
+TEST(RadioPanelsLifecycle, AFloodOfLinksFetchesEachStationAtMostOnceASecond)
+{
+    PanelsHarness harness;
+    WindowFactory factory;
+    const auto panels = harness.make(factory.views());
+    const QString interFM = QStringLiteral("pomionair://station/interFM");
+    const QString tokyoFM = QStringLiteral("pomionair://station/tokyoFM");
+
+    QStringList links;
+    for (int index = 0; index < 12'000; ++index) {
+        links << interFM << tokyoFM;
+    }
+    panels->handleLinks(links);
+    EXPECT_EQ(panels->station(), RadioStation::tokyoFM);
+    EXPECT_EQ(harness.fetchCount(), 1U);
+    EXPECT_EQ(factory.mainWindows, 1);
+    const std::vector<std::string> messages = harness.log->messages();
+    ASSERT_EQ(messages.size(), 12U);
+    EXPECT_EQ(messages[1], "Widget link handled for interFM");
+    EXPECT_EQ(messages[10], "Widget link handled for tokyoFM");
+    EXPECT_EQ(messages[11], "Widget links handled: 23990 more, the last for tokyoFM");
+
+    // Hand-overs of one link each, faster than a second: InterFM is fetched once at once, and
+    // the changes after it merge into one fetch of the last station at the second's end.
+    for (int index = 0; index < 500; ++index) {
+        panels->handleLinks({index % 2 == 0 ? interFM : tokyoFM});
+    }
+    panels->handleLinks({interFM});
+    EXPECT_EQ(harness.fetchCount(), 2U);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return harness.fetchCount() == 3U; }, 5000));
+    harness.finishFetches();
+    const auto calls = harness.source.calls();
+    EXPECT_EQ(calls.back().station, RadioStation::interFM);
+    EXPECT_FALSE(calls.back().stopRequested);
+    EXPECT_EQ(panels->reading(), ScriptedSource::live(RadioStation::interFM));
+
+    // A second later a change fetches at once again.
+    harness.clock.advance(std::chrono::seconds(1));
+    panels->handleLinks({tokyoFM});
+    EXPECT_EQ(harness.fetchCount(), 4U);
 }
 
 TEST(RadioPanelsLifecycle, WidgetReloadAtLaunchOncePerBuild)

@@ -127,6 +127,45 @@ TEST_F(WidgetHostTest, PlacedWidgetsShowInDesktopWindowsAndAClickOpensTheirLink)
     EXPECT_EQ(provider->timelineCalls("a"), 2);
 }
 
+TEST_F(WidgetHostTest, AFloodOfReloadsCostsOneRoundPerSpacingAndTheFirstActsAtOnce)
+{
+    storeWidgets({smallA, mediumB});
+    auto host = makeHost();
+    host->start();
+    ASSERT_TRUE(waitUntil([&] {
+        return provider->timelineCalls("a") == 1 && provider->timelineCalls("b") == 1 &&
+               !host->scheduler().isFetching("one") && !host->scheduler().isFetching("two");
+    }));
+    const auto idle = [&] {
+        return !host->scheduler().isFetching("one") && !host->scheduler().isFetching("two");
+    };
+
+    // A single reload, as after a manual refresh in the application, acts at once.
+    host->reloadTimelines("test.Fake");
+    ASSERT_TRUE(waitUntil([&] { return provider->timelineCalls("a") == 2 && idle(); }));
+
+    // Nearly ten thousand more within the spacing, the widgets' calls finishing in between:
+    // one more round, at the spacing's end.
+    for (int request = 0; request < 9'840; ++request) {
+        host->reloadTimelines("test.Fake");
+        if (request % 2'000 == 0) {
+            clock.advance(100ms);
+            ASSERT_TRUE(waitUntil(idle));
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(provider->timelineCalls("a"), 2);
+    clock.advance(WidgetHost::reloadSpacing);
+    ASSERT_TRUE(waitUntil([&] { return provider->timelineCalls("a") == 3 && idle(); }));
+    EXPECT_EQ(provider->timelineCalls("b"), 3);
+
+    // Long after the flood a request acts at once again.
+    clock.advance(WidgetHost::reloadSpacing * 2);
+    host->reloadTimelines("test.Fake");
+    ASSERT_TRUE(waitUntil([&] { return provider->timelineCalls("a") == 4 && idle(); }));
+    EXPECT_EQ(provider->timelineCalls("b"), 4);
+}
+
 TEST_F(WidgetHostTest, DraggingMovesTheWidgetAndStoresWhereItWasLetGo)
 {
     storeWidgets({smallA});
