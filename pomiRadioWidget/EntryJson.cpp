@@ -1,7 +1,7 @@
 #include "EntryJson.h"
 
 #include "JsonOutput.h"
-#include "WidgetURL.h"
+#include "ProgramContract.h"
 
 nlohmann::ordered_json entryJson(const RadioEntry& entry)
 {
@@ -9,7 +9,7 @@ nlohmann::ordered_json entryJson(const RadioEntry& entry)
     reading.erase("station");
     return {{"date", utcTimestamp(entry.date)},
             {"station", rawValue(entry.station)},
-            {"url", widgetURL(entry.station)},
+            {"url", stationLink(entry.station)},
             {"reading", std::move(reading)}};
 }
 

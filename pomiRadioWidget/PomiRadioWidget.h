@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logger.h"
+#include "ProgramContract.h"
 #include "RadioServices.h"
 #include "WidgetDeclaration.h"
 
@@ -9,8 +10,7 @@
 
 // The program's one widget, as the host offers, configures, refreshes and draws it.
 struct PomiRadioWidget {
-    // The application names the same kind when it asks for fresh timelines.
-    static constexpr std::string_view kind = "pomiRadio.NowPlaying";
+    static constexpr std::string_view kind = nowPlayingWidgetKind;
     static constexpr std::string_view displayName = "ラジオ放送曲";
     static constexpr std::string_view description =
         "ウィジェットを編集して、一覧から表示する放送局を選べます。";

@@ -2,9 +2,9 @@
 
 #include "BundleInfo.h"
 #include "CardBackground.h"
+#include "ProgramContract.h"
 #include "RadioCardImage.h"
 #include "RadioCardWidget.h"
-#include "WidgetURL.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -12,7 +12,7 @@
 WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family)
 {
     const bool small = family == WidgetFamily::systemSmall;
-    const QUrl url(QString::fromStdString(widgetURL(entry.station)), QUrl::StrictMode);
+    const QUrl url(QString::fromStdString(stationLink(entry.station)), QUrl::StrictMode);
     return {.card = {.reading = entry.reading,
                      .station = entry.station,
                      .compact = small,

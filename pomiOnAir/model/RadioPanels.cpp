@@ -3,11 +3,11 @@
 #include "CoverStore.h"
 #include "LinkOpener.h"
 #include "LoopTimer.h"
+#include "ProgramContract.h"
 #include "QtText.h"
 #include "RadioMainContent.h"
 #include "ReadingSource.h"
 #include "RefreshSchedule.h"
-#include "StationLink.h"
 #include "WidgetCenter.h"
 
 #include <algorithm>
@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::string_view selectedStationKey = "selected-radio-station";
 constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
-constexpr std::string_view widgetKind = "pomiRadio.NowPlaying";
 // Station changes can come faster than anyone reads them (a flood of links): each station is
 // fetched at most this often for them.
 constexpr std::chrono::seconds stationFetchSpacing{1};
@@ -241,7 +240,7 @@ void RadioPanels::scheduleLoop()
 
 void RadioPanels::reloadWidget()
 {
-    m_services.widgetCenter.reloadTimelines(std::string(widgetKind));
+    m_services.widgetCenter.reloadTimelines(std::string(nowPlayingWidgetKind));
 }
 
 void RadioPanels::finishLaunching()

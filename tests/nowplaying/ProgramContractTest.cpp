@@ -1,8 +1,8 @@
-#include "StationLink.h"
+#include "ProgramContract.h"
 
 #include <gtest/gtest.h>
 
-TEST(StationLink, NamesAStationOnlyInTheExactForm)
+TEST(ProgramContract, ALinkNamesAStationOnlyInTheExactForm)
 {
     const struct {
         const char* url;
@@ -33,6 +33,8 @@ TEST(StationLink, NamesAStationOnlyInTheExactForm)
         {"pomionair://station/jWave%2F", std::nullopt},
         {"pomionair://station/tokyoFM%2finterFM", std::nullopt},
         {"pomionair://station/extra%2F/jWave", RadioStation::jWave},
+        {"pomionair://station/%6AWave", RadioStation::jWave},
+        {"pomionair://station/jWave%2", std::nullopt},
         {"pomionair:/station/jWave", std::nullopt},
         {"jWave", std::nullopt},
         {"", std::nullopt},
@@ -41,5 +43,23 @@ TEST(StationLink, NamesAStationOnlyInTheExactForm)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
         EXPECT_EQ(stationFromLink(row.url), row.station);
+    }
+}
+
+TEST(ProgramContract, TheLinkTheWidgetBuildsLeadsBackToItsStation)
+{
+    const struct {
+        RadioStation station;
+        const char* link;
+    } rows[] = {
+        {RadioStation::jWave, "pomionair://station/jWave"},
+        {RadioStation::tokyoFM, "pomionair://station/tokyoFM"},
+        {RadioStation::interFM, "pomionair://station/interFM"},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.link);
+        EXPECT_EQ(stationLink(row.station), row.link);
+        EXPECT_EQ(stationFromLink(stationLink(row.station)), row.station);
     }
 }
