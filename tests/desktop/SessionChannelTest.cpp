@@ -210,6 +210,12 @@ TEST_F(SessionChannelTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
 {
     auto server = listen({.acceptRetryDelay = 20ms});
     ASSERT_TRUE(server);
+    // UndefinedBehaviorSanitizer checks the object of a call the first time it meets its type,
+    // through a pipe that it cannot open while every descriptor is taken: a client served and a
+    // line logged beforehand introduce it to the types of the failure's path.
+    ASSERT_TRUE(send({"before"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 0; }, 10000));
+    Logger("test", "Channel", log).log("listening");
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
@@ -226,18 +232,18 @@ TEST_F(SessionChannelTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
     const int waiting = connectTo(channel.socketPath());
     ASSERT_GE(waiting, 0);
     ASSERT_EQ(::send(waiting, "waited\n", 7, 0), 7);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !log->messages().empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->messages().size() > 1; }, 10000));
     for (const int descriptor : taken) {
         ::close(descriptor);
     }
     ::setrlimit(RLIMIT_NOFILE, &saved);
 
-    EXPECT_THAT(log->messages().front(), HasSubstr("Too many open files"));
+    EXPECT_THAT(log->messages().at(1), HasSubstr("Too many open files"));
     EXPECT_TRUE(std::filesystem::exists(channel.socketPath()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !lines.empty(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 10000));
     const auto sent = send({"later"});
     EXPECT_TRUE(sent) << sent.error();
-    EXPECT_THAT(lines, ElementsAre("waited", "later"));
+    EXPECT_THAT(lines, ElementsAre("before", "waited", "later"));
     ::close(waiting);
 }
 
