@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@ constexpr std::string_view acknowledgement = "ok\n";
 // is taken in slices and the others are served in between.
 constexpr std::size_t readSlice = 64 * 1024;
 constexpr int backlog = 64;
+constexpr std::chrono::minutes failureLogSpacing{1};
 
 std::string systemError(const std::string& what, int error)
 {
@@ -39,7 +41,18 @@ public:
         timer.start(deadline);
     }
 
-    ~Client() override { ::close(descriptor); }
+    ~Client() override { close(); }
+
+    // At once, not when the object goes: a burst of clients pushed out must not pile up
+    // descriptors until the event loop comes round.
+    void close()
+    {
+        notifier.setEnabled(false);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+            descriptor = -1;
+        }
+    }
 
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -119,12 +132,19 @@ void SessionServer::acceptPending()
             if (error == EINTR || error == ECONNABORTED) {
                 continue;
             }
-            pauseAccepting(error);
+            // Without a free descriptor accept() fails before it looks for a connection.
+            if (!connectionWaiting()) {
+                return;
+            }
+            noteAcceptFailure(error);
+            // Out of descriptors while clients hold some: the one connected longest ago makes
+            // room, so that a crowd of silent clients never keeps out one that speaks.
+            if ((error == EMFILE || error == ENFILE) && !m_clients.empty()) {
+                drop(*m_clients.front());
+                continue;
+            }
+            pauseAccepting();
             return;
-        }
-        if (m_acceptFailing) {
-            m_acceptFailing = false;
-            m_logger.log("Accepting connections on " + m_socketPath.string() + " again");
         }
         if (m_clients.size() >= m_limits.maximumClients) {
             drop(*m_clients.front());
@@ -139,15 +159,33 @@ void SessionServer::acceptPending()
     }
 }
 
-// The listening socket stays readable while connections wait, so retrying at once would spin;
-// they wait in the backlog until descriptors are free again.
-void SessionServer::pauseAccepting(int error)
+bool SessionServer::connectionWaiting() const
 {
-    if (!m_acceptFailing) {
-        m_acceptFailing = true;
-        m_logger.log(systemError("Cannot accept a connection on " + m_socketPath.string(), error) +
-                     "; trying again");
+    pollfd listening{.fd = m_descriptor, .events = POLLIN, .revents = 0};
+    return ::poll(&listening, 1, 0) > 0;
+}
+
+// A flood makes accept() fail for every connection in it: one line a minute tells of them all.
+void SessionServer::noteAcceptFailure(int error)
+{
+    ++m_unloggedFailures;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_lastFailureLogged && now - *m_lastFailureLogged < failureLogSpacing) {
+        return;
     }
+    m_lastFailureLogged = now;
+    std::string line = systemError("Cannot accept a connection on " + m_socketPath.string(), error);
+    if (m_unloggedFailures > 1) {
+        line += " (" + std::to_string(m_unloggedFailures) + " times since the last line)";
+    }
+    m_logger.log(line + "; trying again");
+    m_unloggedFailures = 0;
+}
+
+// The listening socket stays readable while connections wait, so retrying at once would spin;
+// they wait in the backlog until the retry.
+void SessionServer::pauseAccepting()
+{
     m_notifier->setEnabled(false);
     m_retry->start(m_limits.acceptRetryDelay);
 }
@@ -204,7 +242,7 @@ void SessionServer::readFrom(Client& client)
 
 void SessionServer::drop(Client& client)
 {
-    client.notifier.setEnabled(false);
+    client.close();
     client.timer.stop();
     m_clients.remove(&client);
     // It may be dropped from inside its own notifier's or timer's signal.

@@ -8,6 +8,7 @@
 #include <expected>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QByteArray>
@@ -26,8 +27,9 @@ struct SessionServerLimits {
     // Clients served at once. One more pushes out the one connected longest ago, so that a flood
     // of connections never eats the descriptors the program needs for its own work.
     std::size_t maximumClients = 32;
-    // After accept() fails (the descriptor limit, no memory) the server waits this long before
-    // it tries again; the connections wait in the socket's backlog meanwhile.
+    // After accept() fails (the descriptor limit with no client to push out, no memory) the
+    // server waits this long before it tries again; the connections wait in the socket's
+    // backlog meanwhile.
     std::chrono::milliseconds acceptRetryDelay{200};
 };
 
@@ -65,7 +67,9 @@ private:
     SessionServer(int descriptor, std::filesystem::path socketPath, SessionServerLimits limits,
                   Logger logger);
     void acceptPending();
-    void pauseAccepting(int error);
+    bool connectionWaiting() const;
+    void noteAcceptFailure(int error);
+    void pauseAccepting();
     void readFrom(Client& client);
     void drop(Client& client);
 
@@ -75,7 +79,8 @@ private:
     Logger m_logger;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer* m_retry;
-    bool m_acceptFailing = false;
+    std::optional<std::chrono::steady_clock::time_point> m_lastFailureLogged;
+    std::size_t m_unloggedFailures = 0;
     // In the order they connected: the front is the oldest.
     std::list<Client*> m_clients;
 };

@@ -206,37 +206,66 @@ TEST_F(SessionChannelTest, SilentStuckAndFloodingClientsAreDroppedOthersServed)
     }
 }
 
-TEST_F(SessionChannelTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
-{
-    auto server = listen({.acceptRetryDelay = 20ms});
-    ASSERT_TRUE(server);
+// Takes every descriptor the process may open but one, under a low limit, until destroyed.
+class DescriptorsTaken {
+public:
+    DescriptorsTaken()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int descriptor = 0; (descriptor = ::dup(0)) >= 0;) {
+            m_taken.push_back(descriptor);
+        }
+        ::close(m_taken.back());
+        m_taken.pop_back();
+    }
+
+    ~DescriptorsTaken()
+    {
+        for (const int descriptor : m_taken) {
+            ::close(descriptor);
+        }
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+    DescriptorsTaken(const DescriptorsTaken&) = delete;
+    DescriptorsTaken& operator=(const DescriptorsTaken&) = delete;
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
+
+class SessionChannelLimitTest : public SessionChannelTest {
+protected:
     // UndefinedBehaviorSanitizer checks the object of a call the first time it meets its type,
     // through a pipe that it cannot open while every descriptor is taken: a client served and a
     // line logged beforehand introduce it to the types of the failure's path.
-    ASSERT_TRUE(send({"before"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 0; }, 10000));
-    Logger("test", "Channel", log).log("listening");
+    void introduceTheSanitizer(SessionServer& server)
+    {
+        ASSERT_TRUE(send({"before"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.clientCount() == 0; }, 10000));
+        Logger("test", "Channel", log).log("listening");
+    }
+};
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit low = saved;
-    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-    // Every descriptor taken but the one the client needs: the server's accept() then fails.
-    std::vector<int> taken;
-    for (int descriptor = 0; (descriptor = ::dup(0)) >= 0;) {
-        taken.push_back(descriptor);
+TEST_F(SessionChannelLimitTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
+{
+    auto server = listen({.acceptRetryDelay = 20ms});
+    ASSERT_TRUE(server);
+    introduceTheSanitizer(*server);
+
+    int waiting = -1;
+    {
+        // The client takes the last descriptor, so the server's accept() fails.
+        const DescriptorsTaken taken;
+        waiting = connectTo(channel.socketPath());
+        ASSERT_GE(waiting, 0);
+        ASSERT_EQ(::send(waiting, "waited\n", 7, 0), 7);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log->messages().size() > 1; }, 10000));
     }
-    ::close(taken.back());
-    taken.pop_back();
-    const int waiting = connectTo(channel.socketPath());
-    ASSERT_GE(waiting, 0);
-    ASSERT_EQ(::send(waiting, "waited\n", 7, 0), 7);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return log->messages().size() > 1; }, 10000));
-    for (const int descriptor : taken) {
-        ::close(descriptor);
-    }
-    ::setrlimit(RLIMIT_NOFILE, &saved);
 
     EXPECT_THAT(log->messages().at(1), HasSubstr("Too many open files"));
     EXPECT_TRUE(std::filesystem::exists(channel.socketPath()));
@@ -245,6 +274,32 @@ TEST_F(SessionChannelTest, AFailedAcceptIsLoggedAndTheServerKeepsListening)
     EXPECT_TRUE(sent) << sent.error();
     EXPECT_THAT(lines, ElementsAre("before", "waited", "later"));
     ::close(waiting);
+}
+
+TEST_F(SessionChannelLimitTest, AtTheDescriptorLimitTheOldestClientMakesRoom)
+{
+    auto server = listen();
+    ASSERT_TRUE(server);
+    introduceTheSanitizer(*server);
+    const int oldest = connectTo(channel.socketPath());
+    const int silent = connectTo(channel.socketPath());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->clientCount() == 2; }, 10000));
+
+    int speaking = -1;
+    {
+        const DescriptorsTaken taken;
+        speaking = connectTo(channel.socketPath());
+        ASSERT_GE(speaking, 0);
+        ASSERT_EQ(::send(speaking, "spoke\n", 6, 0), 6);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return lines.size() == 2; }, 10000));
+    }
+    EXPECT_THAT(lines, ElementsAre("before", "spoke"));
+    EXPECT_TRUE(closedByServer(oldest));
+    EXPECT_FALSE(closedByServer(silent));
+    EXPECT_THAT(log->messages().at(1), HasSubstr("Too many open files"));
+    for (const int descriptor : {oldest, silent, speaking}) {
+        ::close(descriptor);
+    }
 }
 
 } // namespace
