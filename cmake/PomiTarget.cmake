@@ -2,6 +2,9 @@
 # fuzzing coverage.
 function(pomi_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion)
+    # One spelling of Qt's signal words, Q_SIGNALS, Q_SLOTS and Q_EMIT: glib, which libvips
+    # brings in, uses "signals" as a name.
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         # Clang's -Wconversion also warns on sign changes, which GCC's does not for C++; the
         # fuzz build must accept what the GCC builds accept.

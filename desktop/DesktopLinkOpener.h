@@ -2,7 +2,7 @@
 
 #include "LinkOpener.h"
 
-// The user's default browser, through the desktop's URL handler.
+// The desktop's URL handler (xdg-open and its kin), which picks the program for the link.
 class DesktopLinkOpener final : public LinkOpener {
 public:
     void open(const QUrl& url) override;

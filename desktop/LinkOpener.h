@@ -2,7 +2,8 @@
 
 #include <QUrl>
 
-// Opens a web page in the user's browser. Passed in so that tests see what would be opened.
+// Opens a link with the desktop's handler for it: a web page in the browser, a pomionair link in
+// the application. Passed in so that tests see what would be opened.
 class LinkOpener {
 public:
     virtual ~LinkOpener() = default;

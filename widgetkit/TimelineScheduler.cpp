@@ -45,7 +45,7 @@ void TimelineScheduler::add(const std::string& id, WidgetFamily family,
     instance.configuration = std::move(configuration);
     instance.shown = m_provider->placeholder(TimelineContext{family, false});
     instance.timelineWanted = true;
-    emit entryChanged(QString::fromStdString(id));
+    Q_EMIT entryChanged(QString::fromStdString(id));
     startCall(id, instance, Call::snapshot);
 }
 
@@ -203,9 +203,9 @@ void TimelineScheduler::finishSnapshot(const std::string& id, std::uint64_t gene
     // Signals last: a slot may remove the widget.
     continueWith(id, instance);
     if (show) {
-        emit entryChanged(QString::fromStdString(id));
+        Q_EMIT entryChanged(QString::fromStdString(id));
     }
-    emit callFinished(QString::fromStdString(id));
+    Q_EMIT callFinished(QString::fromStdString(id));
 }
 
 void TimelineScheduler::finishTimeline(const std::string& id, std::uint64_t generation,
@@ -232,7 +232,7 @@ void TimelineScheduler::finishTimeline(const std::string& id, std::uint64_t gene
     if (generation == instance.generation && wasTimeline) {
         showDueEntries(id);
     }
-    emit callFinished(QString::fromStdString(id));
+    Q_EMIT callFinished(QString::fromStdString(id));
 }
 
 void TimelineScheduler::continueWith(const std::string& id, Instance& instance)
@@ -256,7 +256,7 @@ void TimelineScheduler::showDueEntries(const std::string& id)
         instance.shown = *std::prev(firstFuture);
         instance.showsTimeline = true;
         instance.upcoming.erase(instance.upcoming.begin(), firstFuture);
-        emit entryChanged(QString::fromStdString(id));
+        Q_EMIT entryChanged(QString::fromStdString(id));
     }
     instance.entryTimer.reset();
     if (!instance.upcoming.empty()) {

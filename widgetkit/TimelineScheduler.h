@@ -49,7 +49,7 @@ public:
     // When the widget's next timeline is due, if one is scheduled.
     std::optional<WidgetTime> reloadDate(const std::string& id) const;
 
-signals:
+Q_SIGNALS:
     // The widget's current entry changed (or was shown for the first time).
     void entryChanged(const QString& id);
     // A provider call for the widget finished, its answer applied or dropped.

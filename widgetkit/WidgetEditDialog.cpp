@@ -51,7 +51,7 @@ WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
             return;
         }
         m_hasChosen = true;
-        emit chosen(item->data(Qt::UserRole).toString());
+        Q_EMIT chosen(item->data(Qt::UserRole).toString());
         accept();
     };
     connect(m_list, &QListWidget::itemClicked, this, choose);

@@ -21,7 +21,7 @@ public:
 
     QListWidget& list() const { return *m_list; }
 
-signals:
+Q_SIGNALS:
     void chosen(const QString& entityId);
 
 private:

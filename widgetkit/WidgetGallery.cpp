@@ -41,7 +41,8 @@ WidgetGallery::WidgetGallery(const WidgetDeclaration& declaration, QWidget* pare
         preview->showEntry(declaration.provider->placeholder(TimelineContext{family, true}));
         column->addWidget(preview, 0, Qt::AlignHCenter | Qt::AlignBottom);
         auto* button = new QPushButton(addButtonText, this);
-        connect(button, &QPushButton::clicked, this, [this, family] { emit addRequested(family); });
+        connect(button, &QPushButton::clicked, this,
+                [this, family] { Q_EMIT addRequested(family); });
         column->addWidget(button, 0, Qt::AlignHCenter);
         previews->addLayout(column);
         m_buttons.emplace_back(family, button);
@@ -74,5 +75,5 @@ void WidgetGallery::setLoginItem(std::shared_ptr<const LoginItem> item)
 void WidgetGallery::closeEvent(QCloseEvent* event)
 {
     QWidget::closeEvent(event);
-    emit closed();
+    Q_EMIT closed();
 }

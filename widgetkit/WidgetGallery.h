@@ -30,7 +30,7 @@ public:
     // Null until a login item is set.
     QCheckBox* loginItemBox() const { return m_loginItemBox; }
 
-signals:
+Q_SIGNALS:
     void addRequested(WidgetFamily family);
     void closed();
 

@@ -1,5 +1,6 @@
 #include "WidgetHost.h"
 
+#include "DesktopLinkOpener.h"
 #include "DesktopSession.h"
 #include "SqliteWidgetStore.h"
 #include "WidgetEditDialog.h"
@@ -13,7 +14,6 @@
 #include <iostream>
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QUuid>
@@ -162,7 +162,7 @@ void WidgetHost::openLink(const std::string& id)
 {
     WidgetWindow* shown = window(id);
     if (shown != nullptr && !shown->frame().url().isEmpty()) {
-        m_services.openUrl(shown->frame().url());
+        m_services.linkOpener.open(shown->frame().url());
     }
 }
 
@@ -177,7 +177,7 @@ void WidgetHost::showGallery()
         });
         connect(m_gallery, &WidgetGallery::closed, this, [this] {
             if (m_placed.empty()) {
-                emit finished();
+                Q_EMIT finished();
             }
         });
     }
@@ -356,10 +356,9 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
         std::cerr << program.name << ": " << store.error() << '\n';
         return 1;
     }
+    DesktopLinkOpener linkOpener;
     WidgetHost host(declaration(),
-                    WidgetHostServices{std::move(*store), systemWidgetClock(),
-                                       [](const QUrl& url) { QDesktopServices::openUrl(url); },
-                                       logger});
+                    WidgetHostServices{std::move(*store), systemWidgetClock(), linkOpener, logger});
     QObject::connect(server->get(), &WidgetHostServer::reloadRequested, &host,
                      [&host](const QString& kind) { host.reloadTimelines(kind.toStdString()); });
     QObject::connect(&host, &WidgetHost::finished, &application, &QApplication::quit);

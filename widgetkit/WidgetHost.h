@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Environment.h"
+#include "LinkOpener.h"
 #include "Logger.h"
 #include "LoginItem.h"
 #include "TimelineScheduler.h"
@@ -24,14 +25,12 @@
 
 class WidgetWindow;
 
-// Opens a widget's link: the desktop's URL opener in the program, a fake in tests.
-using UrlOpener = std::function<void(const QUrl& url)>;
-
-// What the host works with, passed in.
+// What the host works with, passed in. The link opener must outlive the host.
 struct WidgetHostServices {
     std::unique_ptr<WidgetStore> store;
     std::unique_ptr<WidgetClock> clock;
-    UrlOpener openUrl;
+    // Opens a widget's link when it is clicked.
+    LinkOpener& linkOpener;
     Logger logger;
 };
 
@@ -82,7 +81,7 @@ public:
 
     TimelineScheduler& scheduler() { return *m_scheduler; }
 
-signals:
+Q_SIGNALS:
     // Nothing is left to show: no widget is placed and the gallery was closed.
     void finished();
 

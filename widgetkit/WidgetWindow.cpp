@@ -64,10 +64,10 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (m_dragging) {
         m_dragging = false;
-        emit moved(pos());
+        Q_EMIT moved(pos());
         return;
     }
-    emit clicked();
+    Q_EMIT clicked();
 }
 
 void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
@@ -87,10 +87,10 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     if (chosen == edit) {
-        emit editRequested();
+        Q_EMIT editRequested();
     } else if (chosen == add) {
-        emit addRequested();
+        Q_EMIT addRequested();
     } else if (chosen == remove) {
-        emit removeRequested();
+        Q_EMIT removeRequested();
     }
 }

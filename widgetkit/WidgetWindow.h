@@ -33,7 +33,7 @@ public:
     static const QString addText;
     static const QString removeText;
 
-signals:
+Q_SIGNALS:
     // The user let go of the window at its new place.
     void moved(QPoint position);
     void clicked();

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "LinkOpener.h"
 #include "LoopTimer.h"
 #include "MemoryDefaultsStore.h"
 #include "MemoryLogSink.h"
 #include "RadioPanels.h"
 #include "ReadingSource.h"
+#include "RecordingLinkOpener.h"
 #include "TemporaryDirectory.h"
 #include "WidgetCenter.h"
 
@@ -154,13 +154,6 @@ public:
 
     std::vector<std::string> kinds;
     std::function<void()> onReload;
-};
-
-class RecordingLinkOpener final : public LinkOpener {
-public:
-    void open(const QUrl& url) override { opened.push_back(url); }
-
-    std::vector<QUrl> opened;
 };
 
 // The model with every seam replaced. Fetches wait in a queue until the test lets them run, so

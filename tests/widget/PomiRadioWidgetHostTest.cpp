@@ -5,6 +5,7 @@
 #include "MemoryLogSink.h"
 #include "PomiRadioWidget.h"
 #include "RadioCardWidget.h"
+#include "RecordingLinkOpener.h"
 #include "SqliteWidgetStore.h"
 #include "StationPages.h"
 #include "TemporaryDirectory.h"
@@ -44,7 +45,7 @@ protected:
             .environment = environmentViewing(environment),
         });
     std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
-    std::vector<QString> opened;
+    RecordingLinkOpener links;
 
     PomiRadioWidgetHostTest()
     {
@@ -63,9 +64,7 @@ protected:
         return std::make_unique<WidgetHost>(
             PomiRadioWidget::declaration(
                 services, Logger(std::string(widgetIdentifier), "RadioTimeline", sink)),
-            WidgetHostServices{std::move(*store), systemWidgetClock(),
-                               [this](const QUrl& url) { opened.push_back(url.toString()); },
-                               hostLog});
+            WidgetHostServices{std::move(*store), systemWidgetClock(), links, hostLog});
     }
 
     // The card a placed widget shows, once it shows a live reading of the station.
@@ -111,7 +110,7 @@ TEST_F(PomiRadioWidgetHostTest, PlacedWidgetShowsItsStationAndFollowsTheEditor)
     EXPECT_THAT(sink->messages(), Contains("Configured station ID: interFM"));
 
     host->openLink(id);
-    EXPECT_THAT(opened, ElementsAre("pomionair://station/interFM"));
+    EXPECT_THAT(links.opened, ElementsAre(QUrl("pomionair://station/interFM")));
 
     // A new process finds the widget where it was, on its station.
     host.reset();

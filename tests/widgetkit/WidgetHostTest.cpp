@@ -1,6 +1,7 @@
 #include "WidgetHost.h"
 
 #include "MemoryLogSink.h"
+#include "RecordingLinkOpener.h"
 #include "SqliteWidgetStore.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
@@ -61,8 +62,7 @@ protected:
     {
         return std::make_unique<WidgetHost>(
             fakeDeclaration(provider),
-            WidgetHostServices{openStore(), std::make_unique<SharedClock>(clock),
-                               [this](const QUrl& url) { opened.push_back(url.toString()); },
+            WidgetHostServices{openStore(), std::make_unique<SharedClock>(clock), links,
                                Logger("test.subsystem", "WidgetHost", sink)});
     }
 
@@ -84,7 +84,7 @@ protected:
     std::shared_ptr<MemoryLogSink> sink = std::make_shared<MemoryLogSink>();
     FakeWidgetClock clock{std::chrono::sys_days{std::chrono::year{2026} / 12 / 22}};
     std::shared_ptr<FakeProvider> provider = std::make_shared<FakeProvider>(clock);
-    std::vector<QString> opened;
+    RecordingLinkOpener links;
 };
 
 const PlacedWidget smallA{"one", "test.Fake", WidgetFamily::systemSmall, QPoint(100, 120),
@@ -119,7 +119,7 @@ TEST_F(WidgetHostTest, PlacedWidgetsShowInDesktopWindowsAndAClickOpensTheirLink)
     // Through the window system, as a real click comes: over the drawn view, not beside it.
     QTest::mouseClick(two->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
     QTest::mouseClick(one->windowHandle(), Qt::LeftButton, {}, QPoint(85, 85));
-    EXPECT_THAT(opened, ElementsAre("fake://b", "fake://a"));
+    EXPECT_THAT(links.opened, ElementsAre(QUrl("fake://b"), QUrl("fake://a")));
 
     host->reloadTimelines("other.Kind");
     host->reloadTimelines("test.Fake");
@@ -189,7 +189,7 @@ TEST_F(WidgetHostTest, DraggingMovesTheWidgetAndStoresWhereItWasLetGo)
     send(QEvent::MouseButtonRelease, {250, -40}, Qt::NoButton);
 
     EXPECT_EQ(window->pos(), QPoint(350, 80));
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(links.opened.empty());
     EXPECT_EQ(host->placedWidgets().front().position, QPoint(350, 80));
     EXPECT_EQ(openStore()->load().front().position, QPoint(350, 80));
 }

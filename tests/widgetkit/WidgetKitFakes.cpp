@@ -12,26 +12,6 @@
 
 namespace {
 
-// Widgets need an application object; each test process makes one.
-class QtApplicationEnvironment final : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        static int argc = 1;
-        static char name[] = "widgetkit_tests";
-        static char* argv[] = {name, nullptr};
-        m_application = std::make_unique<QApplication>(argc, argv);
-    }
-
-    void TearDown() override { m_application.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_application;
-};
-
-[[maybe_unused]] testing::Environment* const qtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
 // Keeps every click it gets, as a view with controls of its own would: the host must not let it
 // have them.
 class GreedyLabel final : public QLabel {
@@ -302,23 +282,4 @@ WidgetDeclaration fakeDeclaration(std::shared_ptr<const FakeProvider> provider)
         return WidgetContent{std::move(label), QUrl("fake://" + text.section(' ', 0, 0))};
     };
     return declaration;
-}
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > 10'000) {
-            return false;
-        }
-        // Results come from worker threads as posted events; wake at least every 10 ms.
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-        // A nested loop leaves objects deleted later from outside any loop (as by a test's
-        // synthetic click) alone; the program's main loop would delete them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
 }

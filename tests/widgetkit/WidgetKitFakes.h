@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TimelineProvider.h"
+#include "WaitUntil.h"
 #include "WidgetClock.h"
 #include "WidgetDeclaration.h"
 
@@ -108,9 +109,6 @@ private:
 // A declaration around the fake provider: a label showing the entry's text, linking to
 // "fake://TEXT-BEFORE-SPACE"; small and medium; one parameter with the entities "a", "b", "c".
 WidgetDeclaration fakeDeclaration(std::shared_ptr<const FakeProvider> provider);
-
-// Processes events until the condition holds or ten seconds have passed; whether it held.
-bool waitUntil(const std::function<bool()>& condition);
 
 // The text of the entry a label of the fake view shows.
 std::string fakeEntryText(const WidgetEntry& entry);

@@ -1,4 +1,10 @@
+#include "KernelTimer.h"
+
 #include "BootClockTimer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,4 +38,23 @@ TEST(BootClockTimer, AStartFromItsOwnCallbackStands)
     };
     timer.start(0s, again);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rounds == 2; }, 10000));
+}
+
+TEST(KernelTimer, OnTheWallClockADateIsMetPastOrFuture)
+{
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> fired;
+    auto later = std::make_unique<KernelTimer>(KernelTimer::Clock::wall);
+    KernelTimer past(KernelTimer::Clock::wall);
+    // Dropped from inside its own call, as a widget's timer is when it reloads.
+    later->startAt(now + 200ms, [&] {
+        fired.push_back("later");
+        later.reset();
+    });
+    past.startAt(now - 1h, [&] { fired.push_back("past"); });
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() == 2; }, 10000));
+    EXPECT_EQ(fired, (std::vector<std::string>{"past", "later"}));
+    EXPECT_GE(std::chrono::system_clock::now(), now + 200ms);
+    EXPECT_EQ(later, nullptr);
 }

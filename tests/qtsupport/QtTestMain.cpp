@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-// The model and its windows need an application object on the thread that runs the tests. They
-// draw offscreen, also when ctest only lists the tests.
+// The one main of the Qt tests: models, windows, fonts and palettes need an application object on
+// the thread that runs the tests. They draw off screen unless the runner names a platform, also
+// when ctest only lists the tests.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
