@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "PictureScale.h"
 #include "ProgramServices.h"
+#include "QtText.h"
 #include "RadioCard.h"
 #include "RadioCardImage.h"
 #include "RadioClient.h"
@@ -200,7 +201,7 @@ int runCardCommand(std::span<const std::string> arguments, std::ostream& out, st
     }
     if (parsed->png) {
         const QImage image = radioCardImage(content, parsed->scale);
-        if (!image.save(QString::fromStdString(*parsed->png), "PNG")) {
+        if (!image.save(qText(*parsed->png), "PNG")) {
             err << "pomi: cannot write " << *parsed->png << '\n';
             return exitFailure;
         }

@@ -1,5 +1,6 @@
 #include "PictureScale.h"
 #include "PomiRadioWidget.h"
+#include "QtText.h"
 #include "RadioTimeline.h"
 #include "WidgetCommands.h"
 #include "WidgetFrame.h"
@@ -106,7 +107,7 @@ int runRenderCommand(std::span<const std::string> arguments, std::ostream& err,
     const WidgetDeclaration declaration = PomiRadioWidget::declaration(services, log);
     const QImage image =
         renderWidget(declaration, WidgetEntry(std::move(entry)), parsed->family, parsed->scale);
-    if (!image.save(QString::fromStdString(parsed->png), "PNG")) {
+    if (!image.save(qText(parsed->png), "PNG")) {
         err << "pomiRadioWidget: cannot write " << parsed->png << '\n';
         return exitFailure;
     }

@@ -3,6 +3,7 @@
 #include "BundleInfo.h"
 #include "CardBackground.h"
 #include "ProgramContract.h"
+#include "QtText.h"
 #include "RadioCardImage.h"
 #include "RadioCardWidget.h"
 
@@ -12,7 +13,7 @@
 WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family)
 {
     const bool small = family == WidgetFamily::systemSmall;
-    const QUrl url(QString::fromStdString(stationLink(entry.station)), QUrl::StrictMode);
+    const QUrl url(qText(stationLink(entry.station)), QUrl::StrictMode);
     return {.card = {.reading = entry.reading,
                      .station = entry.station,
                      .compact = small,

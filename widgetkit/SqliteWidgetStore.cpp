@@ -1,5 +1,6 @@
 #include "SqliteWidgetStore.h"
 
+#include "QtText.h"
 #include "SqliteDatabase.h"
 #include "XdgPaths.h"
 
@@ -31,14 +32,11 @@ std::string encodeRecord(const PlacedWidget& widget)
 {
     QJsonObject configuration;
     if (widget.configuration.entityId) {
-        configuration.insert("entity", QString::fromStdString(*widget.configuration.entityId));
+        configuration.insert("entity", qText(*widget.configuration.entityId));
     }
     QJsonObject record{
-        {"kind", QString::fromStdString(widget.kind)},
-        {"family", QString::fromUtf8(familyName(widget.family).data(),
-                                     static_cast<qsizetype>(familyName(widget.family).size()))},
-        {"x", widget.position.x()},
-        {"y", widget.position.y()},
+        {"kind", qText(widget.kind)},     {"family", qText(familyName(widget.family))},
+        {"x", widget.position.x()},       {"y", widget.position.y()},
         {"configuration", configuration},
     };
     return QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();

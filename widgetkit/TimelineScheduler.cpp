@@ -1,5 +1,7 @@
 #include "TimelineScheduler.h"
 
+#include "QtText.h"
+
 #include <algorithm>
 #include <exception>
 
@@ -45,7 +47,7 @@ void TimelineScheduler::add(const std::string& id, WidgetFamily family,
     instance.configuration = std::move(configuration);
     instance.shown = m_provider->placeholder(TimelineContext{family, false});
     instance.timelineWanted = true;
-    Q_EMIT entryChanged(QString::fromStdString(id));
+    Q_EMIT entryChanged(qText(id));
     startCall(id, instance, Call::snapshot);
 }
 
@@ -203,9 +205,9 @@ void TimelineScheduler::finishSnapshot(const std::string& id, std::uint64_t gene
     // Signals last: a slot may remove the widget.
     continueWith(id, instance);
     if (show) {
-        Q_EMIT entryChanged(QString::fromStdString(id));
+        Q_EMIT entryChanged(qText(id));
     }
-    Q_EMIT callFinished(QString::fromStdString(id));
+    Q_EMIT callFinished(qText(id));
 }
 
 void TimelineScheduler::finishTimeline(const std::string& id, std::uint64_t generation,
@@ -232,7 +234,7 @@ void TimelineScheduler::finishTimeline(const std::string& id, std::uint64_t gene
     if (generation == instance.generation && wasTimeline) {
         showDueEntries(id);
     }
-    Q_EMIT callFinished(QString::fromStdString(id));
+    Q_EMIT callFinished(qText(id));
 }
 
 void TimelineScheduler::continueWith(const std::string& id, Instance& instance)
@@ -256,7 +258,7 @@ void TimelineScheduler::showDueEntries(const std::string& id)
         instance.shown = *std::prev(firstFuture);
         instance.showsTimeline = true;
         instance.upcoming.erase(instance.upcoming.begin(), firstFuture);
-        Q_EMIT entryChanged(QString::fromStdString(id));
+        Q_EMIT entryChanged(qText(id));
     }
     instance.entryTimer.reset();
     if (!instance.upcoming.empty()) {

@@ -1,5 +1,7 @@
 #include "WidgetEditDialog.h"
 
+#include "QtText.h"
+
 #include <algorithm>
 
 #include <QDialogButtonBox>
@@ -15,13 +17,13 @@ WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
     : QDialog(parent)
     , m_list(new QListWidget(this))
 {
-    setWindowTitle(QString::fromStdString(intent.title));
+    setWindowTitle(qText(intent.title));
     auto* layout = new QVBoxLayout(this);
     if (!intent.parameter) {
         return;
     }
     const EntityParameter& parameter = *intent.parameter;
-    layout->addWidget(new QLabel(QString::fromStdString(parameter.title), this));
+    layout->addWidget(new QLabel(qText(parameter.title), this));
 
     std::string marked = parameter.query->defaultResult().id;
     if (configuration.entityId) {
@@ -32,8 +34,8 @@ WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
         }
     }
     for (const WidgetEntity& entity : parameter.query->suggestedEntities()) {
-        auto* item = new QListWidgetItem(QString::fromStdString(entity.title), m_list);
-        item->setData(Qt::UserRole, QString::fromStdString(entity.id));
+        auto* item = new QListWidgetItem(qText(entity.title), m_list);
+        item->setData(Qt::UserRole, qText(entity.id));
         if (entity.id == marked) {
             m_list->setCurrentItem(item);
         }

@@ -1,6 +1,7 @@
 #include "WidgetGallery.h"
 
 #include "LoginItemAction.h"
+#include "QtText.h"
 #include "WidgetFrame.h"
 
 #include <QCheckBox>
@@ -21,14 +22,14 @@ WidgetGallery::WidgetGallery(const WidgetDeclaration& declaration, QWidget* pare
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(8);
 
-    auto* name = new QLabel(QString::fromStdString(declaration.displayName), this);
+    auto* name = new QLabel(qText(declaration.displayName), this);
     QFont nameFont = name->font();
     nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
     nameFont.setBold(true);
     name->setFont(nameFont);
     layout->addWidget(name);
 
-    auto* description = new QLabel(QString::fromStdString(declaration.description), this);
+    auto* description = new QLabel(qText(declaration.description), this);
     description->setWordWrap(true);
     layout->addWidget(description);
     layout->addSpacing(12);

@@ -1,5 +1,6 @@
 #include "WidgetHostServer.h"
 
+#include "QtText.h"
 #include "WidgetHostProtocol.h"
 
 std::expected<std::unique_ptr<WidgetHostServer>, WidgetHostServer::Failure>
@@ -30,7 +31,7 @@ WidgetHostServer::WidgetHostServer(SessionLock lock, std::unique_ptr<SessionServ
         const std::optional<std::string> kind = WidgetHostProtocol::reloadKind(
             std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
         if (kind) {
-            Q_EMIT reloadRequested(QString::fromStdString(*kind));
+            Q_EMIT reloadRequested(qText(*kind));
         }
     });
 }

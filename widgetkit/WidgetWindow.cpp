@@ -2,6 +2,7 @@
 
 #include "DesktopWindowHints.h"
 #include "LoginItemAction.h"
+#include "QtText.h"
 #include "WidgetFrame.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@ WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(QString::fromStdString(declaration.displayName));
+    setWindowTitle(qText(declaration.displayName));
     setFixedSize(widgetSize(family));
     setMask(WidgetFrame::shape(family));
     winId();

@@ -8,6 +8,7 @@
 #include "InstanceRequest.h"
 #include "LaunchArguments.h"
 #include "ProgramServices.h"
+#include "QtText.h"
 #include "SessionClient.h"
 #include "SessionServer.h"
 #include "WidgetCenter.h"
@@ -142,7 +143,7 @@ void performRequest(RadioPanels& panels, const InstanceRequest& request)
     case InstanceRequest::Command::links: {
         QStringList links;
         for (const std::string& link : request.links) {
-            links.push_back(QString::fromStdString(link));
+            links.push_back(qText(link));
         }
         panels.handleLinks(links);
         break;

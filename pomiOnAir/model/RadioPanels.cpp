@@ -71,7 +71,7 @@ RadioStation RadioPanels::storedStation() const
 
 QUrl RadioPanels::stationPageURL() const
 {
-    return QUrl(QString::fromStdString(m_services.settings.pageURL(m_station)));
+    return QUrl(qText(m_services.settings.pageURL(m_station)));
 }
 
 bool RadioPanels::isCoverEligible() const

@@ -1,6 +1,7 @@
 #include "DBusNotificationSender.h"
 
 #include "BundleInfo.h"
+#include "QtText.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -42,8 +43,7 @@ void DBusNotificationSender::send(const SongNotification& notification)
                                                        "/org/freedesktop/Notifications",
                                                        "org.freedesktop.Notifications", "Notify");
     // The desktop entry and the icon are named after the application's identifier.
-    const QString identifier = QString::fromUtf8(
-        applicationIdentifier.data(), static_cast<qsizetype>(applicationIdentifier.size()));
+    const QString identifier = qText(applicationIdentifier);
     QVariantMap hints{{"desktop-entry", identifier}, {"category", QStringLiteral("x-pomi.song")}};
     if (!notification.image.isNull()) {
         hints.insert("image-data", QVariant::fromValue(imageData(notification.image)));

@@ -1,5 +1,7 @@
 #include "SongNotifier.h"
 
+#include "QtText.h"
+
 namespace {
 
 // A song is the same airing when its title, artist and printed time agree; a cover that turns up
@@ -35,9 +37,9 @@ SongNotification SongNotifier::notificationFor(const RadioReading& reading)
     if (!reading.track) {
         return notification;
     }
-    notification.summary = QString::fromStdString(reading.track->title);
-    notification.body = QString::fromStdString(reading.track->artist) + '\n' +
-                        QString::fromStdString(reading.track->airedAt) + " 放送 (JST)";
+    notification.summary = qText(reading.track->title);
+    notification.body =
+        qText(reading.track->artist) + '\n' + qText(reading.track->airedAt) + " 放送 (JST)";
     if (reading.artwork) {
         notification.image.loadFromData(reinterpret_cast<const uchar*>(reading.artwork->data()),
                                         static_cast<int>(reading.artwork->size()));

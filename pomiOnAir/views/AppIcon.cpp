@@ -1,6 +1,7 @@
 #include "AppIcon.h"
 
 #include "BundleInfo.h"
+#include "QtText.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -10,8 +11,7 @@
 
 QIcon appIcon()
 {
-    const QString name = QString::fromUtf8(applicationIdentifier.data(),
-                                           static_cast<qsizetype>(applicationIdentifier.size()));
+    const QString name = qText(applicationIdentifier);
     return QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/") + name + ".svg"));
 }
 

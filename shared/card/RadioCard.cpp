@@ -1,14 +1,11 @@
 #include "RadioCard.h"
 
+#include "QtText.h"
+
 #include <QDateTime>
 #include <QStringList>
 
 namespace {
-
-QString fromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Channels given as fractions are rounded to 8 bits, so every reader of a colour sees the same
 // #RRGGBB.
@@ -39,7 +36,7 @@ QString footerText(const RadioCard& card, const QLocale& locale, const QTimeZone
         if (card.compact && reading.status == RadioStatus::demo) {
             return QStringLiteral("表示サンプル");
         }
-        return fromUtf8(*reading.detail);
+        return qText(*reading.detail);
     }
     const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
         reading.checkedAt->time_since_epoch());
@@ -122,11 +119,11 @@ RadioCardContent radioCardContent(const RadioCard& card, const QLocale& locale,
     RadioCardContent content;
     content.compact = card.compact;
     content.metrics = card.compact ? RadioCardMetrics::compact() : RadioCardMetrics::full();
-    content.stationName = fromUtf8(displayName(card.station));
+    content.stationName = qText(displayName(card.station));
     if (!card.compact) {
-        content.frequency = fromUtf8(frequency(card.station));
+        content.frequency = qText(frequency(card.station));
     }
-    content.badgeLabel = fromUtf8(statusLabel(reading.status));
+    content.badgeLabel = qText(statusLabel(reading.status));
     content.dotColor = statusDotColor(reading.status);
     content.badgeOnOwnRow = card.compact;
     content.foreground = card.renderingMode == WidgetRenderingMode::fullColor
@@ -134,9 +131,9 @@ RadioCardContent radioCardContent(const RadioCard& card, const QLocale& locale,
                              : RadioCardForeground::primary;
 
     if (reading.track) {
-        content.title = fromUtf8(reading.track->title);
-        content.artist = fromUtf8(reading.track->artist);
-        content.aired = fromUtf8(reading.track->airedAt) + QStringLiteral(" 放送 (JST)");
+        content.title = qText(reading.track->title);
+        content.artist = qText(reading.track->artist);
+        content.aired = qText(reading.track->airedAt) + QStringLiteral(" 放送 (JST)");
         content.coverImage = decodedArtwork(reading.artwork);
         content.cover =
             content.coverImage.isNull() ? RadioCardCover::placeholder : RadioCardCover::image;
@@ -148,7 +145,7 @@ RadioCardContent radioCardContent(const RadioCard& card, const QLocale& locale,
         content.footer = footerText(card, locale, zone);
     }
     if (card.version) {
-        content.version = fromUtf8(*card.version);
+        content.version = qText(*card.version);
     }
     return content;
 }
