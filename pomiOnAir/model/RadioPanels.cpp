@@ -3,6 +3,7 @@
 #include "CoverStore.h"
 #include "LinkOpener.h"
 #include "LoopTimer.h"
+#include "OnAirSettings.h"
 #include "ProgramContract.h"
 #include "QtText.h"
 #include "RadioMainContent.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr std::string_view selectedStationKey = "selected-radio-station";
-constexpr std::string_view widgetBuildKey = "last-widget-build-refresh";
 // Station changes can come faster than anyone reads them (a flood of links): each station is
 // fetched at most this often for them.
 constexpr std::chrono::seconds stationFetchSpacing{1};
@@ -62,11 +61,7 @@ RadioReading RadioPanels::displayedReading() const
 
 RadioStation RadioPanels::storedStation() const
 {
-    const std::optional<std::string> stored = m_services.defaults.text(selectedStationKey);
-    if (!stored) {
-        return RadioStation::jWave;
-    }
-    return RadioStations::fromRawValue(*stored).value_or(RadioStation::jWave);
+    return OnAirSettings::selectedStation.read(m_services.defaults);
 }
 
 QUrl RadioPanels::stationPageURL() const
@@ -133,7 +128,7 @@ void RadioPanels::selectStation(RadioStation station)
         m_pending->request_stop();
     }
     setStation(station);
-    m_services.defaults.setText(selectedStationKey, rawValue(station));
+    OnAirSettings::selectedStation.write(m_services.defaults, station);
     setReading(cachedOrPlaceholder(station));
     loadLocalCover();
     setIsLoading(false);
@@ -298,10 +293,10 @@ void RadioPanels::reloadWidgetIfRebuilt()
     if (build.empty()) {
         return;
     }
-    if (m_services.defaults.text(widgetBuildKey) == build) {
+    if (OnAirSettings::widgetBuildRefresh.read(m_services.defaults) == build) {
         return;
     }
-    m_services.defaults.setText(widgetBuildKey, build);
+    OnAirSettings::widgetBuildRefresh.write(m_services.defaults, build);
     reloadWidget();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OnAirSettings.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -13,7 +15,7 @@
 // corner, y grows downwards. The window code asks these functions and only moves windows.
 namespace CardPlacement {
 
-inline constexpr std::string_view originKey = "desktop-card-origin.v1";
+inline constexpr std::string_view originKey = OnAirSettings::desktopCardOrigin.key;
 inline constexpr QSize cardSize{320, 150};
 inline constexpr QSize stripSize{300, 34};
 // The default place: this far from the right and the top edge of the available area.

@@ -1,5 +1,6 @@
 #include "SongExtras.h"
 
+#include "OnAirSettings.h"
 #include "RadioPanels.h"
 
 SongExtras::SongExtras(RadioPanels& panels, std::unique_ptr<NotificationSender> sender,
@@ -16,12 +17,12 @@ SongExtras::SongExtras(RadioPanels& panels, std::unique_ptr<NotificationSender> 
 
 bool SongExtras::notificationsEnabled() const
 {
-    return m_panels.defaults().text(notifyKey) == "1";
+    return OnAirSettings::songChangeNotifications.read(m_panels.defaults());
 }
 
 void SongExtras::setNotificationsEnabled(bool enabled)
 {
-    m_panels.defaults().setText(notifyKey, enabled ? "1" : "0");
+    OnAirSettings::songChangeNotifications.write(m_panels.defaults(), enabled);
 }
 
 std::optional<std::vector<SongPlay>> SongExtras::recentPlays(std::size_t limit) const

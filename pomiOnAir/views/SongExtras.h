@@ -19,9 +19,6 @@ class SongExtras : public QObject {
     Q_OBJECT
 
 public:
-    // "1" while song-change notifications are on; anything else, or nothing, is off.
-    static constexpr std::string_view notifyKey = "song-change-notifications";
-
     // Notifications go to sender; the application passes the session bus's.
     SongExtras(RadioPanels& panels, std::unique_ptr<NotificationSender> sender,
                QObject* parent = nullptr);

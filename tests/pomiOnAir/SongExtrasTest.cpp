@@ -1,5 +1,6 @@
 #include "SongExtras.h"
 
+#include "OnAirSettings.h"
 #include "PanelsHarness.h"
 #include "RadioMenuView.h"
 
@@ -144,7 +145,7 @@ TEST(SongExtras, FollowTheSummaryAndCopyNotifyAndList)
     ASSERT_TRUE(notify->isCheckable());
     EXPECT_FALSE(notify->isChecked());
     notify->trigger();
-    EXPECT_EQ(fixture.harness.store.text(SongExtras::notifyKey), "1");
+    EXPECT_EQ(fixture.harness.store.text(OnAirSettings::songChangeNotifications.key), "1");
     fixture.play("Second");
     fixture.play("Third");
     EXPECT_EQ(fixture.notified, std::vector<QString>({"Third"}));
