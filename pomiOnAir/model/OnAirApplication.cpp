@@ -180,8 +180,14 @@ int runOnAir(int& argc, char** argv, const Environment& environment, const OnAir
     }
     std::expected<std::optional<SessionLock>, std::string> lock = SessionLock::acquire(*channel);
     if (lock && !*lock) {
+        const std::vector<std::string> lines = encodedRequests(*launch);
+        if (std::ranges::any_of(
+                lines, [](const std::string& line) { return line.size() > maximumRequestBytes; })) {
+            std::cerr << "pomiOnAir: too many links to hand over at once\n";
+            return 2;
+        }
         const std::expected<void, std::string> handed =
-            sendToSession(*channel, encodedRequests(*launch),
+            sendToSession(*channel, lines,
                           std::chrono::duration_cast<std::chrono::milliseconds>(handOverTimeLimit));
         if (handed) {
             return 0;
