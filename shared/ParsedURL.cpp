@@ -44,6 +44,8 @@ std::string_view textOf(const UriTextRangeA& range)
     return present(range) ? std::string_view(range.first, range.afterLast) : std::string_view();
 }
 
+} // namespace
+
 std::string percentDecoded(std::string_view text)
 {
     std::string decoded(text);
@@ -52,8 +54,6 @@ std::string percentDecoded(std::string_view text)
     decoded.resize(static_cast<std::size_t>(end - decoded.data()));
     return decoded;
 }
-
-} // namespace
 
 std::optional<ParsedURL> parseURL(std::string_view text)
 {

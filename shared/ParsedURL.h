@@ -21,6 +21,10 @@ struct ParsedURL {
     bool hasFragment = false;
 };
 
+// The text with its percent escapes decoded, as a parsed URL's path is; a "%" without two
+// hexadecimal digits after it stays as it is.
+std::string percentDecoded(std::string_view text);
+
 // Nothing when the text is not an absolute URL: a scheme, then a well-formed rest, with no
 // space, control character or byte outside ASCII anywhere.
 std::optional<ParsedURL> parseURL(std::string_view text);
