@@ -157,6 +157,23 @@ TEST_F(SessionChannelTest, LinesArriveInOrderAndAreAcknowledgedOnceActedOn)
     EXPECT_FALSE(send({"nobody listens"}, 100ms));
 }
 
+// A line as long as the server allows comes in many slices and is handed on whole, once.
+TEST_F(SessionChannelTest, AMegabyteLineArrivesWhole)
+{
+    auto server = listen({.maximumLineLength = 1024 * 1024});
+    ASSERT_TRUE(server);
+    std::string line(1024 * 1024, 'x');
+    for (std::size_t at = 0; at < line.size(); at += 4096) {
+        line[at] = '\t';
+    }
+    const auto sent = send({line, "next"});
+    EXPECT_TRUE(sent) << sent.error();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_EQ(lines[0], line);
+    EXPECT_EQ(lines[1], "next");
+    EXPECT_FALSE(send({line + "x"}, 2s));
+}
+
 TEST_F(SessionChannelTest, AFireAndForgetLineArrivesEvenThoughItsSenderHasGone)
 {
     EXPECT_FALSE(postToSession(channel.socketPath(), "nobody listens"));
