@@ -54,18 +54,18 @@ void megabyteHandOver(benchmark::State& state)
     IdleTimer timer;
     NoWidgets widgets;
     NoLinks links;
-    RadioPanels panels(
-        PanelServices{.defaults = store,
-                      .source = source,
-                      .timer = timer,
-                      .widgetCenter = widgets,
-                      .linkOpener = links,
-                      .logSink = std::make_shared<MemoryLogSink>(),
-                      .coversDirectory = {},
-                      // Fetches are not what is measured.
-                      .runInBackground = [](std::function<void()>) {}},
-        PanelViews{.makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); },
-                   .makeDesktopPanel = nullptr});
+    PanelViews views;
+    views.makeMainWindow = [](RadioPanels&) { return std::make_unique<QWidget>(); };
+    RadioPanels panels(PanelServices{.defaults = store,
+                                     .source = source,
+                                     .timer = timer,
+                                     .widgetCenter = widgets,
+                                     .linkOpener = links,
+                                     .logSink = std::make_shared<MemoryLogSink>(),
+                                     .coversDirectory = {},
+                                     // Fetches are not what is measured.
+                                     .runInBackground = [](std::function<void()>) {}},
+                       views);
     for (auto _ : state) {
         performRequest(panels, *decodeRequest(line));
     }
