@@ -58,7 +58,7 @@ public:
 Q_SIGNALS:
     // One line, without its line feed. Its acknowledgement is sent once every receiver has
     // returned, so a sender that waits for it knows the line has been acted on. Receivers must
-    // not destroy the server.
+    // not destroy the server nor run an event loop of their own.
     void lineReceived(const QByteArray& line);
 
 private:
