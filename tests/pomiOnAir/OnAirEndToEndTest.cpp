@@ -163,6 +163,36 @@ TEST_F(OnAirEndToEnd, FollowsALinkHandedOverByASecondLaunch)
     EXPECT_THAT(log.toStdString(), testing::Not(HasSubstr("Widget link handled for jWave")));
 }
 
+// An instance killed outright leaves its socket behind: the next start takes over and answers
+// the launches after it.
+TEST_F(OnAirEndToEnd, AStartAfterACrashTakesOver)
+{
+    QProcess crashed;
+    start(crashed, {});
+    ASSERT_TRUE(crashed.waitForStarted(10000));
+    const std::filesystem::path socket = m_home.path() / "run" / "pomiOnAir.socket";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket); }, 20000));
+    crashed.kill();
+    ASSERT_TRUE(crashed.waitForFinished(10000));
+    EXPECT_TRUE(std::filesystem::exists(socket));
+
+    QProcess next;
+    start(next, {QStringLiteral("pomionair://station/tokyoFM")});
+    ASSERT_TRUE(next.waitForStarted(10000));
+    QString log;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(next.readAllStandardError());
+            return log.contains(QStringLiteral("Widget link handled for tokyoFM"));
+        },
+        20000))
+        << log.toStdString();
+    EXPECT_EQ(next.state(), QProcess::Running);
+    EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
+    EXPECT_TRUE(next.waitForFinished(20000));
+    EXPECT_EQ(next.exitCode(), 0);
+}
+
 TEST_F(OnAirEndToEnd, QuitWithNothingRunningStartsNothing)
 {
     EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
