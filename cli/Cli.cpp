@@ -13,6 +13,7 @@ void printUsage(std::ostream& stream)
               "[--json | --csv]\n"
               "       pomi bar [STATION] [--follow] [--format waybar | polybar | plain] "
               "[--width N]\n"
+              "       pomi watch ARTIST... [--json]\n"
               "       pomi card [STATION] [--widget] [--loading] [--compact]\n"
               "                 [--version TEXT | --app-version] [--tinted]\n"
               "                 [--png FILE] [--scale N] [--json]\n"
@@ -71,6 +72,9 @@ int runCommand(const std::vector<std::string>& arguments, std::istream& in, std:
     }
     if (arguments.front() == "bar") {
         return runBarCommand(rest, out, err, environment, follow);
+    }
+    if (arguments.front() == "watch") {
+        return runWatchCommand(rest, out, err, environment, follow);
     }
     if (arguments.front() == "history") {
         return runHistoryCommand(rest, out, err, environment);

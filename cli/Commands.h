@@ -19,6 +19,9 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
 // follow: what keeps --follow running; none means the process's own signals and output.
 int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment, FollowControl* follow);
+// Follows all three stations and prints each airing of a song by one of the artists.
+int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                    const Environment& environment, FollowControl* follow);
 int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const Environment& environment);
 int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
