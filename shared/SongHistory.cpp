@@ -142,12 +142,19 @@ private:
     bool m_open;
 };
 
-std::optional<std::int64_t> sameAiringPlay(sqlite3* database, RadioStation station,
-                                           const RadioTrack& track, RadioTime seen)
+struct AiringPlay {
+    std::int64_t id;
+    RadioTime firstSeen;
+};
+
+// The play that a song seen at this time belongs to: the same station, title, artist and
+// printed time, last seen within sameAiring before.
+std::optional<AiringPlay> sameAiringPlay(sqlite3* database, RadioStation station,
+                                         const RadioTrack& track, RadioTime seen)
 {
-    Statement find = prepare(database, "SELECT id FROM plays WHERE station = ?1 AND title = ?2"
-                                       " AND artist = ?3 AND aired_at = ?4 AND last_seen >= ?5"
-                                       " ORDER BY last_seen DESC LIMIT 1");
+    Statement find = prepare(database, "SELECT id, first_seen FROM plays WHERE station = ?1"
+                                       " AND title = ?2 AND artist = ?3 AND aired_at = ?4"
+                                       " AND last_seen >= ?5 ORDER BY last_seen DESC LIMIT 1");
     if (!find) {
         return std::nullopt;
     }
@@ -159,7 +166,8 @@ std::optional<std::int64_t> sameAiringPlay(sqlite3* database, RadioStation stati
     if (sqlite3_step(find.get()) != SQLITE_ROW) {
         return std::nullopt;
     }
-    return sqlite3_column_int64(find.get(), 0);
+    return AiringPlay{sqlite3_column_int64(find.get(), 0),
+                      timeOf(sqlite3_column_int64(find.get(), 1))};
 }
 
 void bindOptionalText(sqlite3_stmt* statement, int index, const std::optional<std::string>& text)
@@ -259,10 +267,25 @@ bool SongHistory::record(RadioStation station, const RadioReading& reading)
     if (!transaction.isOpen()) {
         return false;
     }
-    const std::optional<std::int64_t> play = sameAiringPlay(database, station, track, seen);
-    const bool written = play ? updatePlay(database, *play, track, seen)
+    const std::optional<AiringPlay> play = sameAiringPlay(database, station, track, seen);
+    const bool written = play ? updatePlay(database, play->id, track, seen)
                               : insertPlay(database, station, track, seen);
     return written && transaction.commit();
+}
+
+std::optional<RadioTime> SongHistory::airingStart(RadioStation station,
+                                                  const RadioReading& reading) const
+{
+    if (reading.status != RadioStatus::live || !reading.track || !reading.checkedAt) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(m_mutex);
+    const std::optional<AiringPlay> play =
+        sameAiringPlay(m_database.get(), station, *reading.track, *reading.checkedAt);
+    if (!play) {
+        return std::nullopt;
+    }
+    return play->firstSeen;
 }
 
 std::expected<std::vector<SongPlay>, std::string>

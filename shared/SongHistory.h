@@ -66,6 +66,11 @@ public:
     // False when the write failed.
     bool record(RadioStation station, const RadioReading& reading);
 
+    // When the airing that a recorded live reading belongs to was first seen: the same for every
+    // reading of one airing, in every program and across restarts. Nothing for a reading that
+    // is not live or was not recorded.
+    std::optional<RadioTime> airingStart(RadioStation station, const RadioReading& reading) const;
+
     // Newest first.
     std::expected<std::vector<SongPlay>, std::string> plays(const SongHistoryQuery& query) const;
 
