@@ -35,6 +35,16 @@ QDBusArgument imageData(const QImage& image)
 DBusNotificationSender::DBusNotificationSender(QDBusConnection bus)
     : m_bus(std::move(bus))
 {
+    m_bus.connect("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                  "org.freedesktop.Notifications", "ActionInvoked", this,
+                  SLOT(actionInvoked(uint, QString)));
+}
+
+void DBusNotificationSender::actionInvoked(uint id, const QString& action)
+{
+    if (id == m_lastId && action == QLatin1String("default") && m_activated) {
+        m_activated();
+    }
 }
 
 void DBusNotificationSender::send(const SongNotification& notification)
@@ -48,14 +58,19 @@ void DBusNotificationSender::send(const SongNotification& notification)
     if (!notification.image.isNull()) {
         hints.insert("image-data", QVariant::fromValue(imageData(notification.image)));
     }
+    const QStringList actions = notification.activated
+                                    ? QStringList{QStringLiteral("default"), QStringLiteral("開く")}
+                                    : QStringList();
     call << QStringLiteral("pomiOnAir") << m_lastId << identifier << notification.summary
-         << markupEscaped(notification.body) << QStringList() << hints << -1;
+         << markupEscaped(notification.body) << actions << hints << -1;
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), &m_calls);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls, [this, watcher] {
-        const QDBusPendingReply<uint> reply = *watcher;
-        if (reply.isValid()) {
-            m_lastId = reply.value();
-        }
-        watcher->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_calls,
+                     [this, watcher, activated = notification.activated] {
+                         const QDBusPendingReply<uint> reply = *watcher;
+                         if (reply.isValid()) {
+                             m_lastId = reply.value();
+                             m_activated = activated;
+                         }
+                         watcher->deleteLater();
+                     });
 }

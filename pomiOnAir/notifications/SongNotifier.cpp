@@ -11,6 +11,16 @@ bool sameSong(const RadioTrack& a, const RadioTrack& b)
     return a.title == b.title && a.artist == b.artist && a.airedAt == b.airedAt;
 }
 
+QImage coverOf(const RadioReading& reading)
+{
+    QImage cover;
+    if (reading.artwork) {
+        cover.loadFromData(reinterpret_cast<const uchar*>(reading.artwork->data()),
+                           static_cast<int>(reading.artwork->size()));
+    }
+    return cover;
+}
+
 } // namespace
 
 SongNotifier::SongNotifier(NotificationSender& sender)
@@ -40,9 +50,20 @@ SongNotification SongNotifier::notificationFor(const RadioReading& reading)
     notification.summary = qText(reading.track->title);
     notification.body =
         qText(reading.track->artist) + '\n' + qText(reading.track->airedAt) + " 放送 (JST)";
-    if (reading.artwork) {
-        notification.image.loadFromData(reinterpret_cast<const uchar*>(reading.artwork->data()),
-                                        static_cast<int>(reading.artwork->size()));
+    notification.image = coverOf(reading);
+    return notification;
+}
+
+SongNotification SongNotifier::favouriteNotificationFor(RadioStation station,
+                                                        const RadioReading& reading)
+{
+    SongNotification notification;
+    if (!reading.track) {
+        return notification;
     }
+    notification.summary = "♪ お気に入り: " + qText(reading.track->artist);
+    notification.body = qText(reading.track->title) + " — " + qText(displayName(station)) + ' ' +
+                        qText(reading.track->airedAt) + " 放送";
+    notification.image = coverOf(reading);
     return notification;
 }

@@ -3,6 +3,7 @@
 #include "RadioReading.h"
 #include "RadioStation.h"
 
+#include <functional>
 #include <map>
 
 #include <QImage>
@@ -14,6 +15,8 @@ struct SongNotification {
     QString summary;
     QString body;
     QImage image;
+    // What a click on the notification does; none: a click only dismisses it.
+    std::function<void()> activated = nullptr;
 };
 
 // Where notifications go; the desktop's notification service in the application.
@@ -35,6 +38,9 @@ public:
     void observe(RadioStation station, const RadioReading& reading, bool enabled);
 
     static SongNotification notificationFor(const RadioReading& reading);
+    // "♪ お気に入り: ARTIST" over "TITLE — STATION HH:MM 放送", with the cover when there is one.
+    static SongNotification favouriteNotificationFor(RadioStation station,
+                                                     const RadioReading& reading);
 
 private:
     NotificationSender& m_sender;

@@ -99,6 +99,7 @@ public:
         uint replaces;
         QString summary;
         QString body;
+        QStringList actions;
         QVariantMap hints;
     };
 
@@ -106,13 +107,15 @@ public:
 
 Q_SIGNALS:
     void notified();
+    // What the service sends when the user clicks a notification.
+    void ActionInvoked(uint id, const QString& action);
 
 public Q_SLOTS:
 
     uint Notify(const QString& application, uint replaces, const QString&, const QString& summary,
-                const QString& body, const QStringList&, const QVariantMap& hints, int)
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int)
     {
-        calls.push_back({application, replaces, summary, body, hints});
+        calls.push_back({application, replaces, summary, body, actions, hints});
         Q_EMIT notified();
         return 41 + static_cast<uint>(calls.size());
     }
@@ -198,6 +201,48 @@ TEST(DBusNotificationSender, SendsTheSongWithItsCoverAndReplacesTheLastOne)
 
     EXPECT_EQ(service.calls[1].replaces, 42U);
     EXPECT_FALSE(service.calls[1].hints.contains("image-data"));
+}
+
+TEST(DBusNotificationSender, AFavouritesNotificationRunsItsActivationWhenClicked)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.isUp()) << "dbus-daemon did not start";
+    QDBusConnection serviceBus = bus.connect("clicked service");
+    FakeNotifications service;
+    ASSERT_TRUE(serviceBus.registerObject("/org/freedesktop/Notifications", &service,
+                                          QDBusConnection::ExportAllSlots |
+                                              QDBusConnection::ExportAllSignals));
+    ASSERT_TRUE(serviceBus.registerService("org.freedesktop.Notifications"));
+
+    DBusNotificationSender sender(bus.connect("clicked sender"));
+    RadioReading aired = reading("星降る交差点");
+    aired.track->artist = "Nora Vale & ツバメ";
+    SongNotification notification =
+        SongNotifier::favouriteNotificationFor(RadioStation::interFM, aired);
+    int clicks = 0;
+    notification.activated = [&clicks] { ++clicks; };
+    QSignalSpy notified(&service, &FakeNotifications::notified);
+    sender.send(notification);
+    ASSERT_TRUE(notified.wait(5000));
+    QDeadlineTimer deadline(5000);
+    while (sender.lastNotificationId() == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_EQ(service.calls.size(), 1U);
+    EXPECT_EQ(service.calls[0].summary, "♪ お気に入り: Nora Vale & ツバメ");
+    EXPECT_EQ(service.calls[0].body, "星降る交差点 — interfm 14:38 放送");
+    EXPECT_EQ(service.calls[0].actions, (QStringList{"default", "開く"}));
+
+    // A click on another program's notification, or another action, is not ours.
+    Q_EMIT service.ActionInvoked(sender.lastNotificationId() + 1, "default");
+    Q_EMIT service.ActionInvoked(sender.lastNotificationId(), "other");
+    Q_EMIT service.ActionInvoked(sender.lastNotificationId(), "default");
+    deadline = QDeadlineTimer(5000);
+    while (clicks == 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
 }
 
 #include "SongNotifierTest.moc"
