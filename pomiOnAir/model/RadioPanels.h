@@ -124,6 +124,9 @@ public:
 
     const std::shared_ptr<SongHistory>& history() const { return m_services.history; }
 
+    // Where the readings come from, for what reads other stations beside the model.
+    ReadingSource& readingSource() const { return m_services.source; }
+
     // The station stored under "selected-radio-station", J-WAVE unless it is exactly a raw value.
     RadioStation storedStation() const;
     // The station's official page, the one the pipeline reads.

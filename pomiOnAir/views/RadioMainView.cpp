@@ -139,3 +139,8 @@ void RadioMainView::follow()
     m_version->setText(qText(content.version));
     m_version->setAccessibleName(qText(content.versionAccessibleName));
 }
+
+QWidget& RadioMainView::card() const
+{
+    return *m_card;
+}

@@ -26,6 +26,8 @@ public:
 
     QPushButton& cardToggle() const { return *m_cardToggle; }
 
+    QWidget& card() const;
+
     QPushButton& refreshButton() const { return *m_refresh; }
 
     QLabel& versionLabel() const { return *m_version; }

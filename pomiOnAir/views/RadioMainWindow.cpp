@@ -23,6 +23,11 @@ RadioMainWindow::RadioMainWindow(RadioPanels& panels, RadioMenuParts parts)
     m_trayMenu->setTitle(QStringLiteral("メニュー"));
     m_trayMenu->setObjectName("pomiOnAir.menuBarMenu");
     menuBar()->addMenu(m_trayMenu);
+    // A right click on the card offers the same menu, the song's own rows among them.
+    QWidget& card = m_view->card();
+    card.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&card, &QWidget::customContextMenuRequested, this,
+            [this, &card](const QPoint& at) { m_trayMenu->popup(card.mapToGlobal(at)); });
     setCentralWidget(m_view);
     // The window follows its content (the cover menu comes and goes) and cannot be resized.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

@@ -1,6 +1,7 @@
 #include "RadioMenuContent.h"
 
 #include "LoginItemAction.h"
+#include "SongSearch.h"
 #include "TextLimits.h"
 
 namespace RadioMenuContent {
@@ -29,7 +30,21 @@ std::string statusLine(const RadioReading& reading, RadioStation station)
     return line + std::string(separator) + std::string(statusLabel(reading.status));
 }
 
-Entry historyMenu(const std::optional<std::vector<SongPlay>>& plays)
+// "曲を探す": one item per music service, each with its search page for the song.
+Entry songSearchMenu(const std::string& id, std::string_view title, std::string_view artist)
+{
+    Entry search = item(Kind::submenu, id, "曲を探す");
+    for (std::size_t index = 0; index < songSearchServices.size(); ++index) {
+        const SongSearchService& service = songSearchServices[index];
+        Entry link = item(Kind::command, id + "." + std::to_string(index),
+                          std::string(service.name), Action::openLink);
+        link.url = songSearchURL(service, title, artist);
+        search.items.push_back(std::move(link));
+    }
+    return search;
+}
+
+Entry historyMenu(const std::optional<std::vector<SongPlay>>& plays, bool songSearch)
 {
     Entry history = item(Kind::submenu, "history", "履歴");
     history.enabled = plays.has_value();
@@ -45,10 +60,21 @@ Entry historyMenu(const std::optional<std::vector<SongPlay>>& plays)
     for (std::size_t index = 0; index < plays->size() && index < historyLength; ++index) {
         const SongPlay& play = (*plays)[index];
         const std::string song = songText(play.title, play.artist);
-        Entry line =
-            item(Kind::command, "history." + std::to_string(index),
-                 play.airedAt + "  " + truncatedText(song, historyTextLimit), Action::copy);
-        line.copied = song;
+        const std::string label = play.airedAt + "  " + truncatedText(song, historyTextLimit);
+        if (!songSearch) {
+            Entry line =
+                item(Kind::command, "history." + std::to_string(index), label, Action::copy);
+            line.copied = song;
+            history.items.push_back(std::move(line));
+            continue;
+        }
+        // With the search on offer each play is a submenu: copying it, or looking it up.
+        const std::string id = "historySong." + std::to_string(index);
+        Entry line = item(Kind::submenu, id, label);
+        Entry copy = item(Kind::command, id + ".copy", "曲名をコピー", Action::copy);
+        copy.copied = song;
+        line.items.push_back(std::move(copy));
+        line.items.push_back(songSearchMenu(id + ".search", play.title, play.artist));
         history.items.push_back(std::move(line));
     }
     return history;
@@ -90,7 +116,7 @@ std::vector<Entry> entries(const State& state)
         menu.push_back(item(Kind::summary, "summary." + std::to_string(index), lines[index]));
     }
 
-    menu.push_back(historyMenu(state.history));
+    menu.push_back(historyMenu(state.history, state.songSearch));
     Entry copySong = item(Kind::command, "copySong", "曲名をコピー", Action::copy);
     copySong.enabled = state.reading.track.has_value();
     if (state.reading.track) {
@@ -102,6 +128,26 @@ std::vector<Entry> entries(const State& state)
     notify.checkable = true;
     notify.checked = state.notifications;
     menu.push_back(std::move(notify));
+    if (state.favouriteArtist) {
+        Entry favourite = item(Kind::command, "favouriteArtist", "このアーティストを通知",
+                               Action::toggleFavouriteArtist);
+        favourite.checkable = true;
+        favourite.checked = *state.favouriteArtist;
+        favourite.enabled = state.reading.track.has_value();
+        if (state.reading.track) {
+            favourite.artist = state.reading.track->artist;
+        }
+        menu.push_back(std::move(favourite));
+        menu.push_back(
+            item(Kind::command, "favourites", "お気に入りアーティスト…", Action::openFavourites));
+    }
+    if (state.songSearch) {
+        const std::optional<RadioTrack>& track = state.reading.track;
+        Entry search =
+            songSearchMenu("search", track ? track->title : "", track ? track->artist : "");
+        search.enabled = track.has_value();
+        menu.push_back(std::move(search));
+    }
 
     menu.push_back(item(Kind::separator, "separator.commands", {}));
     menu.push_back(

@@ -30,6 +30,11 @@ enum class Action {
     // Puts the entry's `copied` text on the clipboard.
     copy,
     toggleNotifications,
+    // Adds the entry's artist to the favourites, or removes it.
+    toggleFavouriteArtist,
+    openFavourites,
+    // Opens the entry's url in the user's browser.
+    openLink,
     toggleLoginItem,
     quit
 };
@@ -47,6 +52,8 @@ struct Entry {
     // Station items: the station they select.
     std::optional<RadioStation> station;
     std::string copied;
+    std::string artist;
+    std::string url;
     // A switch shows a check box; an item that is not a switch but checked carries a check mark
     // (the current station).
     bool checkable = false;
@@ -65,6 +72,11 @@ struct State {
     // The station's recent plays, newest first; none when there is no history to read.
     std::optional<std::vector<SongPlay>> history;
     bool notifications = false;
+    // Whether the current song's artist is a favourite; none when the menu offers no
+    // favourites.
+    std::optional<bool> favouriteArtist;
+    // Whether songs offer "曲を探す", the search on the music services.
+    bool songSearch = false;
     // Whether the program starts at login; none when the menu offers no such switch.
     std::optional<bool> startsAtLogin;
 };

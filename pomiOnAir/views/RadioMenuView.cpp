@@ -1,6 +1,8 @@
 #include "RadioMenuView.h"
 
 #include "AppIcon.h"
+#include "FavouriteArtists.h"
+#include "FavouriteWatch.h"
 #include "QtText.h"
 #include "RadioPanels.h"
 #include "SongExtras.h"
@@ -78,6 +80,21 @@ private:
     QMenu& m_menu;
 };
 
+// Checking adds the song's artist as credited; unchecking removes every favourite that the
+// credit names, so that the item then shows unchecked.
+void toggleFavourite(FavouriteWatch& watch, const std::string& artist, bool checked)
+{
+    if (checked) {
+        watch.addFavourite(artist);
+        return;
+    }
+    while (const std::optional<std::size_t> index =
+               matchingFavourite(watch.favourites().names(), artist)) {
+        const std::string name = watch.favourites().names()[*index];
+        watch.removeFavourite(name);
+    }
+}
+
 } // namespace
 
 RadioMenuView::RadioMenuView(RadioPanels& panels, RadioMenuParts parts, QWidget* parent)
@@ -101,8 +118,15 @@ RadioMenuContent::State RadioMenuView::state() const
         .isLoading = m_panels.isLoading(),
         .history = std::nullopt,
         .notifications = false,
+        .favouriteArtist = std::nullopt,
+        .songSearch = m_parts.openLink != nullptr,
         .startsAtLogin = std::nullopt,
     };
+    if (m_parts.favourites) {
+        const std::optional<RadioTrack>& track = m_panels.reading().track;
+        state.favouriteArtist =
+            track && matchingFavourite(m_parts.favourites->favourites().names(), track->artist);
+    }
     if (m_parts.extras) {
         state.history = m_parts.extras->recentPlays(RadioMenuContent::historyLength);
         state.notifications = m_parts.extras->notificationsEnabled();
@@ -238,6 +262,22 @@ void RadioMenuView::perform(const std::string& id, bool checked)
             m_parts.extras->setNotificationsEnabled(checked);
         }
         follow();
+        break;
+    case Action::toggleFavouriteArtist:
+        if (m_parts.favourites) {
+            toggleFavourite(*m_parts.favourites, entry.artist, checked);
+        }
+        follow();
+        break;
+    case Action::openFavourites:
+        if (m_parts.openFavourites) {
+            m_parts.openFavourites();
+        }
+        break;
+    case Action::openLink:
+        if (m_parts.openLink) {
+            m_parts.openLink(QUrl::fromEncoded(QByteArray::fromStdString(entry.url)));
+        }
         break;
     case Action::toggleLoginItem:
         if (m_parts.loginItem) {

@@ -11,6 +11,7 @@
 
 #include <QMenu>
 
+class FavouriteWatch;
 class RadioPanels;
 class SongExtras;
 
@@ -20,6 +21,11 @@ struct RadioMenuParts {
     // Ends the application.
     std::function<void()> quit;
     SongExtras* extras = nullptr;
+    // The favourite artists, and the window that lists them.
+    FavouriteWatch* favourites = nullptr;
+    std::function<void()> openFavourites;
+    // Opens a web page in the user's browser; without it songs offer no search.
+    std::function<void(const QUrl&)> openLink;
     std::shared_ptr<const LoginItem> loginItem;
 };
 

@@ -37,6 +37,8 @@ RadioMenuContent::State stateOf(RadioReading reading, RadioStation station, bool
             .isLoading = isLoading,
             .history = std::nullopt,
             .notifications = false,
+            .favouriteArtist = std::nullopt,
+            .songSearch = false,
             .startsAtLogin = std::nullopt};
 }
 
@@ -300,4 +302,58 @@ TEST(RadioMenuContent, ToolTipNamesTheSongAndTheStation)
               "夜明け / ミナト & ハーバーズ\ninterfm · 14:38 JST · 最新掲載曲");
     EXPECT_EQ(RadioMenuContent::toolTip(unavailable, RadioStation::jWave),
               "J-WAVE · 取得できません");
+}
+
+TEST(RadioMenuContent, FavouriteAndSearchRowsForTheSongAndEachPlay)
+{
+    auto state = stateOf(liveReading("Rock & Roll #1", "ミナト"), RadioStation::jWave);
+    const RadioTime seen{std::chrono::seconds(1'800'000'000)};
+    state.history = std::vector<SongPlay>{
+        {RadioStation::jWave, "夜明け", "Nora", "14:38", std::nullopt, seen, seen}};
+    state.favouriteArtist = true;
+    state.songSearch = true;
+    const auto menu = RadioMenuContent::entries(state);
+
+    const Entry* favourite = entryWithId(menu, "favouriteArtist");
+    ASSERT_NE(favourite, nullptr);
+    EXPECT_EQ(favourite->text, "このアーティストを通知");
+    EXPECT_TRUE(favourite->checkable && favourite->checked && favourite->enabled);
+    EXPECT_EQ(favourite->artist, "ミナト");
+    EXPECT_EQ(entryWithId(menu, "favourites")->action, Action::openFavourites);
+
+    const Entry* search = entryWithId(menu, "search");
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->text, "曲を探す");
+    std::vector<std::pair<std::string, std::string>> links;
+    for (const Entry& link : search->items) {
+        EXPECT_EQ(link.action, Action::openLink);
+        links.emplace_back(link.text, link.url);
+    }
+    EXPECT_EQ(links,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"YouTube Music", "https://music.youtube.com/search?q=Rock%20%26%20Roll%20%231%20"
+                                    "%E3%83%9F%E3%83%8A%E3%83%88"},
+                  {"Spotify", "https://open.spotify.com/search/Rock%20%26%20Roll%20%231%20"
+                              "%E3%83%9F%E3%83%8A%E3%83%88"},
+                  {"Apple Music", "https://music.apple.com/search?term=Rock%20%26%20Roll%20%231%20"
+                                  "%E3%83%9F%E3%83%8A%E3%83%88"}}));
+
+    // Each play offers copying and its own search.
+    const Entry* play = entryWithId(menu, "historySong.0");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->kind, Kind::submenu);
+    EXPECT_EQ(play->text, "14:38  夜明け / Nora");
+    EXPECT_EQ(entryWithId(menu, "historySong.0.copy")->copied, "夜明け / Nora");
+    EXPECT_EQ(entryWithId(menu, "historySong.0.search.1")->url,
+              "https://open.spotify.com/search/%E5%A4%9C%E6%98%8E%E3%81%91%20Nora");
+
+    // Without a song there is nothing to mark or look up; without the parts, no rows at all.
+    state.reading = RadioReading::loadingPlaceholder();
+    const auto empty = RadioMenuContent::entries(state);
+    EXPECT_FALSE(entryWithId(empty, "favouriteArtist")->enabled);
+    EXPECT_FALSE(entryWithId(empty, "search")->enabled);
+    const auto plain =
+        RadioMenuContent::entries(stateOf(liveReading("A", "B"), RadioStation::jWave));
+    EXPECT_EQ(entryWithId(plain, "favouriteArtist"), nullptr);
+    EXPECT_EQ(entryWithId(plain, "search"), nullptr);
 }

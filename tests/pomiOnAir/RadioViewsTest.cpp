@@ -1,3 +1,4 @@
+#include "FavouriteWatch.h"
 #include "PanelDialogs.h"
 #include "PanelsHarness.h"
 #include "RadioMainView.h"
@@ -192,9 +193,12 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
 {
     ViewsFixture fixture;
     bool quit = false;
-    RadioMenuView menu(
-        *fixture.panels,
-        RadioMenuParts{.quit = [&quit] { quit = true; }, .extras = nullptr, .loginItem = nullptr});
+    RadioMenuView menu(*fixture.panels, RadioMenuParts{.quit = [&quit] { quit = true; },
+                                                       .extras = nullptr,
+                                                       .favourites = nullptr,
+                                                       .openFavourites = {},
+                                                       .openLink = {},
+                                                       .loginItem = nullptr});
 
     fixture.panels->refresh(false);
     QCoreApplication::processEvents();
@@ -217,6 +221,53 @@ TEST(RadioMenuView, FollowsTheModelAndCallsIt)
 
     actionNamed(menu, "pomiOnAir を終了")->trigger();
     EXPECT_TRUE(quit);
+}
+
+TEST(RadioMenuView, MarksTheArtistAsFavouriteAndLooksTheSongUp)
+{
+    ViewsFixture fixture;
+    PanelsHarness& harness = fixture.harness;
+    FavouriteWatch watch(*fixture.panels, FavouriteWatchServices{
+                                              .source = harness.source,
+                                              .timer = harness.clock,
+                                              .defaults = harness.store,
+                                              .now = [&harness] { return harness.clock.now(); },
+                                              .runInBackground =
+                                                  [&harness](std::function<void()> job) {
+                                                      harness.jobs.push_back(std::move(job));
+                                                  },
+                                              .history = nullptr,
+                                              .notificationsOn = {},
+                                              .aired = {},
+                                          });
+    std::vector<QUrl> opened;
+    RadioMenuView menu(
+        *fixture.panels,
+        RadioMenuParts{.quit = {},
+                       .extras = nullptr,
+                       .favourites = &watch,
+                       .openFavourites = {},
+                       .openLink = [&opened](const QUrl& url) { opened.push_back(url); },
+                       .loginItem = nullptr});
+    fixture.panels->refresh(false);
+    settle(harness);
+
+    QAction* favourite = actionNamed(menu, "このアーティストを通知");
+    ASSERT_NE(favourite, nullptr);
+    EXPECT_FALSE(favourite->isChecked());
+    favourite->trigger();
+    EXPECT_EQ(watch.favourites().names(), std::vector<std::string>{"Artist"});
+    EXPECT_TRUE(watch.isFollowing(RadioStation::tokyoFM));
+    settle(harness);
+    EXPECT_TRUE(actionNamed(menu, "このアーティストを通知")->isChecked());
+    actionNamed(menu, "このアーティストを通知")->trigger();
+    EXPECT_TRUE(watch.favourites().names().empty());
+    EXPECT_FALSE(watch.isFollowing(RadioStation::tokyoFM));
+
+    actionNamed(*actionNamed(menu, "曲を探す")->menu(), "Spotify")->trigger();
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded),
+              "https://open.spotify.com/search/Song%20Artist");
 }
 
 // A menu stays open across refreshes, and the user may pick an item after a new reading came:
@@ -264,8 +315,12 @@ TEST(RadioMenuView, StartAtLoginIsOfferedAboveQuitAndSurvivesTheMenusRebuilds)
     const auto item = std::make_shared<const LoginItem>(
         "jp.pomi.pomiOnAir.desktop", "pomiOnAir", "jp.pomi.pomiOnAir", "/usr/bin/pomiOnAir",
         environmentOf({{"XDG_CONFIG_HOME", config.path().string()}}));
-    RadioMenuView menu(*fixture.panels,
-                       RadioMenuParts{.quit = {}, .extras = nullptr, .loginItem = item});
+    RadioMenuView menu(*fixture.panels, RadioMenuParts{.quit = {},
+                                                       .extras = nullptr,
+                                                       .favourites = nullptr,
+                                                       .openFavourites = {},
+                                                       .openLink = {},
+                                                       .loginItem = item});
 
     const QStringList shown = texts(menu.actions());
     ASSERT_GE(shown.size(), 2);
@@ -375,6 +430,9 @@ TEST(RadioMainWindow, MenuBarOffersTheTrayMenu)
             return std::make_unique<RadioMainWindow>(
                 model, RadioMenuParts{.quit = [&quit] { quit = true; },
                                       .extras = nullptr,
+                                      .favourites = nullptr,
+                                      .openFavourites = {},
+                                      .openLink = {},
                                       .loginItem = nullptr});
         },
         .makeDesktopPanel = {},

@@ -67,8 +67,12 @@ struct ExtrasFixture {
     }();
     std::vector<QString> notified;
     SongExtras extras{*panels, std::make_unique<RecordingSender>(notified)};
-    RadioMenuView menu{*panels,
-                       RadioMenuParts{.quit = {}, .extras = &extras, .loginItem = nullptr}};
+    RadioMenuView menu{*panels, RadioMenuParts{.quit = {},
+                                               .extras = &extras,
+                                               .favourites = nullptr,
+                                               .openFavourites = {},
+                                               .openLink = {},
+                                               .loginItem = nullptr}};
 
     // A fetch of the song, recorded as the pipeline would record it.
     void play(const std::string& title, const std::string& artist = "Artist")
