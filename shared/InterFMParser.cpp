@@ -12,34 +12,42 @@ struct RawItem {
 };
 
 // Every class token of the page's list holds "__", and every closing tag starts with "</".
-constexpr TagSearch::Token listToken{"", '_', "_music-li"};
-constexpr TagSearch::Token itemToken{"", '_', "_item"};
-constexpr TagSearch::Token dateToken{"", '_', "_date"};
-constexpr TagSearch::Token timeToken{"", '_', "_time"};
-constexpr TagSearch::Token titleToken{"", '_', "_title"};
-constexpr TagSearch::Token artistToken{"", '_', "_arti"};
+constexpr TagSearch::Token listToken{"music-searc", 'h', "__music-li"};
+constexpr TagSearch::Token itemToken{"t_", '_', "item"};
+constexpr TagSearch::Token dateToken{"_", '_', "date"};
+constexpr TagSearch::Token timeToken{"_", '_', "time"};
+constexpr TagSearch::Token titleToken{"_", '_', "title"};
+constexpr TagSearch::Token artistToken{"_", '_', "arti"};
 static_assert(TagSearch::comparesAsAscii(listToken) && TagSearch::comparesAsAscii(itemToken) &&
               TagSearch::comparesAsAscii(dateToken) && TagSearch::comparesAsAscii(timeToken) &&
               TagSearch::comparesAsAscii(titleToken) && TagSearch::comparesAsAscii(artistToken));
+constexpr TagSearch::Token listEnd{"<", '/', "ul"};
+constexpr TagSearch::Token itemEnd{"<", '/', "li"};
+constexpr TagSearch::Token spanEnd{"</s", 'p', "an"};
+constexpr TagSearch::Token h3End{"<", '/', "h3"};
+constexpr TagSearch::Token h4End{"<", '/', "h4"};
+static_assert(TagSearch::comparesAsAscii(listEnd) && TagSearch::comparesAsAscii(itemEnd) &&
+              TagSearch::comparesAsAscii(spanEnd) && TagSearch::comparesAsAscii(h3End) &&
+              TagSearch::comparesAsAscii(h4End));
 
 const TagSearch::ElementPattern listPattern = TagSearch::element(
     uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
-    listToken, {"", '<', "/ul"});
+    listToken, listEnd);
 const TagSearch::ElementPattern itemPattern = TagSearch::element(
     uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
-    itemToken, {"", '<', "/li"});
+    itemToken, itemEnd);
 const TagSearch::ElementPattern datePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__date(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    dateToken, {"", '<', "/span"});
+    dateToken, spanEnd);
 const TagSearch::ElementPattern timePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    timeToken, {"", '<', "/span"});
+    timeToken, spanEnd);
 const TagSearch::ElementPattern titlePattern = TagSearch::element(
     uR"(<h3\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__title(?![\w-])[^'"]*['"][^>]*>(.*?)</h3\s*>)",
-    titleToken, {"", '<', "/h3"});
+    titleToken, h3End);
 const TagSearch::ElementPattern artistPattern = TagSearch::element(
     uR"(<h4\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__artist(?![\w-])[^'"]*['"][^>]*>(.*?)</h4\s*>)",
-    artistToken, {"", '<', "/h4"});
+    artistToken, h4End);
 
 std::optional<icu::UnicodeString> field(const TagSearch::ElementPattern& pattern,
                                         std::string_view item)

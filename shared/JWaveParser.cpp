@@ -17,26 +17,33 @@ struct BlockParts {
 // Both searches run over the page from its start; the next block's id is looked for only after
 // the opening tag's own match, which is where the tag's text first occurs in the page.
 constexpr TagSearch::Token blockStartToken{"", '_', "nowplaying"};
-constexpr TagSearch::Token blockEndToken{"block", '_', ""};
-constexpr TagSearch::Token songInfoToken{"", '_', "info"};
-constexpr TagSearch::Token artistToken{"txt", '_', ""};
-constexpr TagSearch::Token timeToken{"", 't', "ime"};
+constexpr TagSearch::Token blockEndToken{"", 'b', "lock_"};
+constexpr TagSearch::Token songInfoToken{"son", 'g', "_info"};
+constexpr TagSearch::Token artistToken{"", 't', "xt_"};
+constexpr TagSearch::Token timeToken{"t", 'i', "me"};
 static_assert(TagSearch::comparesAsAscii(blockStartToken) &&
               TagSearch::comparesAsAscii(blockEndToken) &&
               TagSearch::comparesAsAscii(songInfoToken) &&
               TagSearch::comparesAsAscii(artistToken) && TagSearch::comparesAsAscii(timeToken));
+constexpr TagSearch::Token h4Start{"", '<', "h4"};
+constexpr TagSearch::Token h4End{"<", '/', "h4"};
+constexpr TagSearch::Token paragraphEnd{"<", '/', "p"};
+static_assert(TagSearch::comparesAsAscii(h4Start) && TagSearch::comparesAsAscii(h4End) &&
+              TagSearch::comparesAsAscii(paragraphEnd));
 
 const TagSearch::TagPattern blockStart{
     uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
     HtmlText::extractionFlags,
     blockStartToken,
     TagSearch::Shape::quotedToken,
+    "id",
 };
 const TagSearch::TagPattern blockEnd{
     uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
     HtmlText::plainFlags,
     blockEndToken,
     TagSearch::Shape::quotedToken,
+    "id",
 };
 // Its match is where the tag's text first occurs in the block, as with the block's start.
 const TagSearch::TagPattern songInfo{
@@ -44,16 +51,16 @@ const TagSearch::TagPattern songInfo{
     HtmlText::extractionFlags,
     songInfoToken,
     TagSearch::Shape::quotedToken,
+    "class",
 };
-const TagSearch::ElementPattern titlePattern =
-    TagSearch::element(uR"(<h4\b[^>]*>(.*?)</h4\s*>)", {"", '<', "h4"}, {"", '<', "/h4"},
-                       TagSearch::Shape::leadingToken);
+const TagSearch::ElementPattern titlePattern = TagSearch::element(
+    uR"(<h4\b[^>]*>(.*?)</h4\s*>)", h4Start, h4End, TagSearch::Shape::leadingToken);
 const TagSearch::ElementPattern artistPattern = TagSearch::element(
     uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)", artistToken,
-    {"", '<', "/p"});
+    paragraphEnd);
 const TagSearch::ElementPattern timePattern =
     TagSearch::element(uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-                       timeToken, {"", '<', "/p"});
+                       timeToken, paragraphEnd);
 
 std::optional<std::string_view> nowPlayingBlock(std::string_view page)
 {

@@ -5,6 +5,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -105,15 +109,6 @@ std::size_t tokenStart(const Token& token, std::string_view text, std::size_t ke
     return start;
 }
 
-std::size_t findByte(std::string_view text, char wanted, std::size_t from)
-{
-    if (from >= text.size()) {
-        return npos;
-    }
-    const void* found = std::memchr(text.data() + from, wanted, text.size() - from);
-    return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
-}
-
 // The last `wanted` in [from, end), or npos.
 std::size_t findLastByte(std::string_view text, char wanted, std::size_t from, std::size_t end)
 {
@@ -122,6 +117,107 @@ std::size_t findLastByte(std::string_view text, char wanted, std::size_t from, s
     }
     const void* found = memrchr(text.data() + from, wanted, end - from);
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
+}
+
+// The first position in [from, limit) where `first` is followed by `second`, letters in either
+// case; npos when there is none. Most of a page is looked at 16 bytes at a time.
+std::size_t findPair(std::string_view text, std::size_t from, std::size_t limit, char first,
+                     char second)
+{
+    const std::size_t end = std::min(limit, text.size() == 0 ? 0 : text.size() - 1);
+    const char firstFold = isAsciiLetter(first) ? 0x20 : 0;
+    const char secondFold = isAsciiLetter(second) ? 0x20 : 0;
+    const char firstWanted = static_cast<char>(first | firstFold);
+    const char secondWanted = static_cast<char>(second | secondFold);
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i firstMask = _mm_set1_epi8(firstFold);
+    const __m128i secondMask = _mm_set1_epi8(secondFold);
+    const __m128i firstBytes = _mm_set1_epi8(firstWanted);
+    const __m128i secondBytes = _mm_set1_epi8(secondWanted);
+    // Both loads stay inside the text: the second reads up to at + 16, and end < text.size().
+    for (; at + 16 <= end; at += 16) {
+        const auto* bytes = reinterpret_cast<const __m128i*>(text.data() + at);
+        const __m128i firsts =
+            _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(bytes), firstMask), firstBytes);
+        const __m128i seconds = _mm_cmpeq_epi8(
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1)),
+                         secondMask),
+            secondBytes);
+        if (const int found = _mm_movemask_epi8(_mm_and_si128(firsts, seconds)); found != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        }
+    }
+#endif
+    for (; at < end; ++at) {
+        if ((text[at] | firstFold) == firstWanted && (text[at + 1] | secondFold) == secondWanted) {
+            return at;
+        }
+    }
+    return npos;
+}
+
+bool isSpaceByte(char c)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The start of the run of "\s" characters (tab, line feed, form feed, carriage return and the
+// separators) that ends at `end`.
+std::size_t spacesStart(std::string_view text, std::size_t end)
+{
+    static constexpr std::string_view separators[] = {
+        "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+    };
+    for (;;) {
+        if (end > 0 && isSpaceByte(text[end - 1])) {
+            --end;
+            continue;
+        }
+        const std::string_view before = text.substr(0, end);
+        const auto separator =
+            std::find_if(std::begin(separators), std::end(separators),
+                         [&](std::string_view s) { return before.ends_with(s); });
+        if (separator == std::end(separators)) {
+            return end;
+        }
+        end -= separator->size();
+    }
+}
+
+// Whether the text that ends at `end` is `name` without case: a letter may also be one of the
+// characters that fold to it, and "ss" a sharp s.
+bool endsWithName(std::string_view text, std::size_t end, std::string_view name)
+{
+    while (!name.empty()) {
+        const std::string_view before = text.substr(0, end);
+        if (name.ends_with("ss") && (before.ends_with("\u00DF") || before.ends_with("\u1E9E"))) {
+            end -= before.ends_with("\u00DF") ? 2 : 3;
+            name.remove_suffix(2);
+            continue;
+        }
+        const std::size_t length = backwardLength(text, end, name.back());
+        if (length == 0) {
+            return false;
+        }
+        end -= length;
+        name.remove_suffix(1);
+    }
+    return true;
+}
+
+// Whether the quote at `quote` can open the value of the attribute: "NAME\s*=\s*" before it.
+bool opensValueOf(std::string_view text, std::size_t quote, std::string_view attribute)
+{
+    if (attribute.empty()) {
+        return true;
+    }
+    const std::size_t equals = spacesStart(text, quote);
+    if (equals == 0 || text[equals - 1] != '=') {
+        return false;
+    }
+    return endsWithName(text, spacesStart(text, equals - 1), attribute);
 }
 
 // A stretch [start, end) of the text; end lies just after a ">".
@@ -143,12 +239,22 @@ public:
     {
     }
 
-    std::optional<Window> next()
+    bool done() const { return m_done; }
+
+    // Where the walk through the text stands: every key before it has been looked at.
+    std::size_t position() const { return m_done ? m_text.size() : m_nextKey; }
+
+    // The next window whose key lies before `limit`; the walk stops there until asked again.
+    std::optional<Window> next(std::size_t limit = npos)
     {
         while (!m_done) {
-            const std::size_t key = nextKey();
+            const std::size_t key = keyFrom(m_nextKey, limit);
             if (key == npos) {
-                m_done = true;
+                if (limit >= m_text.size()) {
+                    m_done = true;
+                } else {
+                    m_nextKey = std::max(m_nextKey, limit);
+                }
                 break;
             }
             m_nextKey = key + 1;
@@ -165,15 +271,15 @@ public:
         return std::nullopt;
     }
 
-    // Whether a window still to come could overlap a stretch that ends at `end`. A later window
-    // starts after the last ">" before its opening quote, so with a quote between the stretch's
-    // closing ">" and the next token, it starts at or after `end`; only the keys up to that quote
-    // (or up to `end`, for a token that starts its match) are looked at.
-    bool mayReach(std::size_t end)
+    // How far a window still to come could overlap a stretch that ends at `end`: its key lies
+    // before the returned limit, or there is none. A later window starts after the last ">"
+    // before its opening quote, so with a quote between the stretch's closing ">" and the next
+    // token, it starts at or after `end`; only the keys up to that quote (or up to `end`, for a
+    // token that starts its match) are looked at.
+    std::optional<std::size_t> joinLimit(std::size_t end) const
     {
         std::size_t limit = end;
         if (m_pattern.shape == Shape::quotedToken) {
-            limit = end;
             while (limit < m_text.size() && !isQuote(m_text[limit])) {
                 ++limit;
             }
@@ -181,51 +287,36 @@ public:
         for (std::size_t at = m_nextKey;; ++at) {
             const std::size_t key = keyFrom(at, limit);
             if (key == npos) {
-                return false;
+                return std::nullopt;
             }
             const std::size_t start = tokenStart(m_pattern.token, m_text, key);
-            if (start != npos && start >= m_from) {
-                return true;
+            if (start != npos && start >= m_from &&
+                (m_pattern.shape != Shape::quotedToken || opensValue(lastQuoteBefore(key)))) {
+                return limit;
             }
             at = key;
         }
     }
 
 private:
-    // The first key in [from, limit) (either case of a letter), without moving on.
     std::size_t keyFrom(std::size_t from, std::size_t limit) const
     {
-        const std::string_view upTo = m_text.substr(0, std::min(limit, m_text.size()));
-        const char key = m_pattern.token.key;
-        if (!isAsciiLetter(key)) {
-            return findByte(upTo, key, from);
-        }
-        const std::size_t lower = findByte(upTo, asciiLower(key), from);
-        const std::size_t upper =
-            findByte(upTo, static_cast<char>(asciiLower(key) - 'a' + 'A'), from);
-        return std::min(lower, upper);
+        return findPair(m_text, from, limit, m_pattern.token.key, m_pattern.token.after.front());
     }
 
-    // The next key at or after m_nextKey; a letter key in either case.
-    std::size_t nextKey()
+    std::size_t lastQuoteBefore(std::size_t key) const
     {
-        const char key = m_pattern.token.key;
-        if (!isAsciiLetter(key)) {
-            return findByte(m_text, key, m_nextKey);
+        const std::size_t single = findLastByte(m_text, '\'', m_from, key);
+        const std::size_t doubleQuote = findLastByte(m_text, '"', m_from, key);
+        if (single == npos) {
+            return doubleQuote;
         }
-        for (int variant = 0; variant < 2; ++variant) {
-            std::size_t& found = m_keyAt[variant];
-            if (found == npos || (found != m_notFound && found < m_nextKey)) {
-                const char wanted =
-                    variant == 0 ? asciiLower(key) : static_cast<char>(asciiLower(key) - 32);
-                found = findByte(m_text, wanted, m_nextKey);
-                if (found == npos) {
-                    found = m_notFound;
-                }
-            }
-        }
-        const std::size_t first = std::min(m_keyAt[0], m_keyAt[1]);
-        return first == m_notFound ? npos : first;
+        return doubleQuote == npos ? single : std::max(single, doubleQuote);
+    }
+
+    bool opensValue(std::size_t quote) const
+    {
+        return quote != npos && opensValueOf(m_text, quote, m_pattern.attribute);
     }
 
     // "<" … quote, a quote-free run holding the key, quote … ">": the match starts after the
@@ -258,6 +349,9 @@ private:
             }
             m_openQuote = openQuote;
         }
+        if (!opensValue(openQuote)) {
+            return std::nullopt;
+        }
 
         // The closing quote: the first one after the key.
         if (m_closeQuote == npos || m_closeQuote < key) {
@@ -271,12 +365,12 @@ private:
             }
             m_closeQuote = at;
             if (m_end == npos || m_end <= at) {
-                const std::size_t gt = findByte(m_text, '>', at + 1);
-                if (gt == npos) {
+                const void* gt = std::memchr(m_text.data() + at + 1, '>', m_text.size() - at - 1);
+                if (gt == nullptr) {
                     m_done = true;
                     return std::nullopt;
                 }
-                m_end = gt + 1;
+                m_end = static_cast<std::size_t>(static_cast<const char*>(gt) - m_text.data()) + 1;
             }
         }
         return Window{m_startAfterGt, m_end};
@@ -285,23 +379,20 @@ private:
     std::optional<Window> leadingWindow(std::size_t start)
     {
         if (m_end == npos || m_end <= start) {
-            const std::size_t gt = findByte(m_text, '>', start);
-            if (gt == npos) {
+            const void* gt = std::memchr(m_text.data() + start, '>', m_text.size() - start);
+            if (gt == nullptr) {
                 m_done = true;
                 return std::nullopt;
             }
-            m_end = gt + 1;
+            m_end = static_cast<std::size_t>(static_cast<const char*>(gt) - m_text.data()) + 1;
         }
         return Window{start, m_end};
     }
-
-    static constexpr std::size_t m_notFound = npos - 1;
 
     const TagPattern& m_pattern;
     std::string_view m_text;
     std::size_t m_from;
     std::size_t m_nextKey;
-    std::size_t m_keyAt[2] = {npos, npos};
     bool m_done = false;
     // Quotes before m_quoteFloor have been looked at; m_openQuote is the last of them.
     std::size_t m_quoteFloor = 0;
@@ -454,25 +545,28 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
 
     // Overlapping windows are joined: a match may run from one into the next. Stretches are
     // tried in batches that double in number, so that a match in the first few costs little and
-    // a page of many still takes few tries.
+    // a page of many still takes few tries. A batch also ends once its walk has gone as far
+    // again as all the batches before it, so that the walk past a match costs no more than the
+    // walk to it did.
     Windows windows(pattern, text, from);
     std::optional<Window> pending;
     bool pendingRead = false;
-    const auto nextStretch = [&]() -> std::optional<Window> {
+    const auto nextStretch = [&](std::size_t reach) -> std::optional<Window> {
         if (!pendingRead) {
-            pending = windows.next();
+            pending = windows.next(reach);
         }
         pendingRead = false;
         if (!pending) {
             return std::nullopt;
         }
         Window stretch = *pending;
-        // The next window is looked for only when it could join this stretch, so that the last
-        // stretch of a page is not followed by a walk through the rest of it.
-        while (windows.mayReach(stretch.end)) {
-            pending = windows.next();
+        // The next window is looked for only where it could join this stretch, so that the
+        // last stretch of a page is not followed by a walk through the rest of it.
+        while (const std::optional<std::size_t> limit = windows.joinLimit(stretch.end)) {
+            pending = windows.next(*limit);
             pendingRead = true;
             if (!pending || pending->start >= stretch.end) {
+                pendingRead = pending.has_value();
                 break;
             }
             stretch.end = std::max(stretch.end, pending->end);
@@ -481,17 +575,23 @@ Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t 
         return stretch;
     };
 
+    constexpr std::size_t firstReach = 4096;
     for (std::size_t batch = 1;; batch *= 2) {
+        const std::size_t walked = windows.position() - from;
+        const std::size_t reach = windows.position() + std::max(firstReach, walked);
         Haystack haystack(text);
         for (std::size_t taken = 0; taken < batch; ++taken) {
-            const auto stretch = nextStretch();
+            const auto stretch = nextStretch(reach);
             if (!stretch) {
                 break;
             }
             haystack.append(*stretch);
         }
         if (haystack.empty()) {
-            return std::nullopt;
+            if (windows.done() && !pendingRead) {
+                return std::nullopt;
+            }
+            continue;
         }
         stepsLeft +=
             (int64_t{HtmlText::workUnits(haystack.length())} - int64_t{HtmlText::workUnits(0)}) *
@@ -566,10 +666,12 @@ ElementPattern element(std::u16string_view written, Token openingToken, Token cl
     const auto piece = [](std::u16string_view text) {
         return icu::UnicodeString(text.data(), static_cast<int32_t>(text.size()));
     };
+    // The class patterns name their attribute right before its quoted value.
+    const bool namesClass = written.find(uR"(\bclass\s*=\s*['"][^'"]*)") < cut;
     return {
         .whole = piece(written),
         .open = {piece(written.substr(0, cut)), HtmlText::extractionFlags, openingToken,
-                 openingShape},
+                 openingShape, openingShape == Shape::quotedToken && namesClass ? "class" : ""},
         .close = {piece(written.substr(cut + content.size())), HtmlText::extractionFlags,
                   closingToken, Shape::leadingToken},
     };

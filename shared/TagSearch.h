@@ -37,8 +37,10 @@ enum class Shape {
 
 // A literal piece that every match holds. Letters compare without case, and "k" and "s" also
 // match the two characters that fold to them alone (KELVIN SIGN, LATIN SMALL LETTER LONG S). Its
-// `key` is the byte looked for first: no "k" or "s", since those are found by their bytes. It
-// holds no two letters that a single character folds to ("ss", "st", "ff", "fi", "fl").
+// `key` and the first character after it are the two bytes looked for first: neither is "k" or
+// "s", since those are found by their bytes, and the rarer the pair on a page, the less of the
+// page is looked at twice. It holds no two letters that a single character folds to ("ss",
+// "st", "ff", "fi", "fl").
 struct Token {
     std::string_view before; // letters and marks ahead of the key
     char key;
@@ -48,7 +50,9 @@ struct Token {
 constexpr bool comparesAsAscii(const Token& token)
 {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(token.key) == 'k' || lower(token.key) == 's') {
+    const auto foldsFromElsewhere = [&](char c) { return lower(c) == 'k' || lower(c) == 's'; };
+    if (foldsFromElsewhere(token.key) || token.after.empty() ||
+        foldsFromElsewhere(token.after.front())) {
         return false;
     }
     char whole[64] = {};
@@ -76,6 +80,10 @@ struct TagPattern {
     uint32_t flags;
     Token token;
     Shape shape;
+    // For a quoted token, the attribute whose value it stands in, when the pattern names one as
+    // "\bNAME\s*=\s*['"]" right before the value: a mention of the token in a script or a JSON
+    // blob, which no tag holds, is then passed over without running the pattern.
+    std::string_view attribute = {};
 };
 
 struct Match {
@@ -102,9 +110,9 @@ struct ElementPattern {
 std::expected<std::optional<ByteRange>, HtmlText::SearchBrokeOff>
 firstElement(const ElementPattern& pattern, std::string_view text);
 
-// An extraction-mode element pattern as written, "<name\b[^>]*\bclass…TOKEN…>(.*?)</name\s*>",
-// cut at its "(.*?)": the token is one that the class value holds, the closing token the start
-// of the closing tag.
+// An extraction-mode element pattern as written, "<name\b[^>]*\bclass\s*=\s*['"][^'"]*…TOKEN…>
+// (.*?)</name\s*>", cut at its "(.*?)": the token is one that the class value holds, the closing
+// token the start of the closing tag.
 ElementPattern element(std::u16string_view written, Token openingToken, Token closingToken,
                        Shape openingShape = Shape::quotedToken);
 

@@ -42,21 +42,26 @@ std::optional<SongPieces> splitSong(const icu::UnicodeString& song)
 }
 
 // Class values name "nowplaying_…", and every closing tag starts with "</".
-constexpr TagSearch::Token lineToken{"nowplaying", '_', "txt"};
-constexpr TagSearch::Token timeToken{"nowplaying", '_', "time"};
-constexpr TagSearch::Token songToken{"nowplaying", '_', "song"};
+constexpr TagSearch::Token lineToken{"nowplayin", 'g', "_txt"};
+constexpr TagSearch::Token timeToken{"nowplayin", 'g', "_time"};
+constexpr TagSearch::Token songToken{"nowplayin", 'g', "_song"};
 static_assert(TagSearch::comparesAsAscii(lineToken) && TagSearch::comparesAsAscii(timeToken) &&
               TagSearch::comparesAsAscii(songToken));
+constexpr TagSearch::Token paragraphEnd{"<", '/', "p"};
+constexpr TagSearch::Token spanEnd{"</s", 'p', "an"};
+constexpr TagSearch::Token linkEnd{"<", '/', "a"};
+static_assert(TagSearch::comparesAsAscii(paragraphEnd) && TagSearch::comparesAsAscii(spanEnd) &&
+              TagSearch::comparesAsAscii(linkEnd));
 
 const TagSearch::ElementPattern linePattern = TagSearch::element(
     uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-    lineToken, {"", '<', "/p"});
+    lineToken, paragraphEnd);
 const TagSearch::ElementPattern timePattern = TagSearch::element(
     uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
-    timeToken, {"", '<', "/span"});
+    timeToken, spanEnd);
 const TagSearch::ElementPattern songPattern = TagSearch::element(
     uR"(<a\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_song\b[^'"]*['"][^>]*>(.*?)</a\s*>)",
-    songToken, {"", '<', "/a"});
+    songToken, linkEnd);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // pieces that decide where a match lies.
 #include "Fixtures.h"
 #include "HtmlText.h"
+#include "LivePages.h"
 #include "RadioPageParser.h"
 #include "StationPages.h"
 #include "TagSearch.h"
@@ -302,6 +303,12 @@ const std::vector<std::string> jWavePieces = {
     "<p id=\"block_x>y\">",
     "<div id='block_'>",
     "<a <a ",
+    "<script>var id = 'block_nowplaying', n=d.id='block_x';for(i=0;i<n;i++)",
+    "{\"id\":\"block_nowplaying\",\"class\":\"song_info\"}",
+    "<div ID\u3000=\u00A0\"block_nowplaying\">",
+    "<div data-id='block_nowplaying'>",
+    "<div claß='song_info'>",
+    "<div CLAſS\n=\n'song_info'>",
     "<!-- <div id='block_nowplaying'> -->",
     "<!--",
     "-->",
@@ -346,6 +353,9 @@ const std::vector<std::string> tokyoFMPieces = {
     "<a class='nowplaying_songs'>No／Match</a>",
     "<a ",
     "</a>",
+    "<script>t={\"class\":\"nowplaying_txt\"};if(a<b)",
+    "<p clasß = 'nowplaying_txt'>",
+    "<p x-class='nowplaying_txt'>",
     "</p>",
     "</P >",
     "</p\u3000>",
@@ -372,6 +382,9 @@ const std::vector<std::string> interFMPieces = {
     "<li class='music-list__item--new'>",
     "<li class='js-music-list__item'>",
     "</li>",
+    "<script>var c = 'music-search__music-list';if(i<n)",
+    "<ul CLASS\t=\t\"music-search__music-list\">",
+    "<ul class:'music-search__music-list'>",
     "<span class='music-list__date'>2026.12.22</span>",
     "<span class='music-list__date'>２０２６.０１.３１</span>",
     "<span class='music-list__time'>9:58</span>",
@@ -509,6 +522,18 @@ TEST(DifferentialParse, InterFMParserAgreesWithThePatternsOverTheWholePage)
 
 TEST(DifferentialParse, FixturesParseAsWithThePatternsOverTheWholePage)
 {
+    const ParseResult live[] = {StationPages::jWaveTrack, StationPages::tokyoFMTrack,
+                                StationPages::interFMTrack};
+    for (RadioStation station : RadioStations::allCases) {
+        SCOPED_TRACE(rawValue(station));
+        const std::string page = LivePages::livePage(station);
+        const ParseResult expected = live[static_cast<std::size_t>(station)];
+        EXPECT_EQ(RadioPageParser::parse(page, station, coverHost), expected);
+        EXPECT_EQ(station == RadioStation::jWave     ? wholeJWave(page)
+                  : station == RadioStation::tokyoFM ? wholeTokyoFM(page)
+                                                     : wholeInterFM(page),
+                  expected);
+    }
     EXPECT_EQ(parseJWave(readFixture("jWave-page.html"), coverHost),
               wholeJWave(readFixture("jWave-page.html")));
     EXPECT_EQ(parseTokyoFM(readFixture("tokyoFM-page.html")),
@@ -578,6 +603,7 @@ struct TagCase {
     uint32_t flags;
     TagSearch::Token token;
     TagSearch::Shape shape;
+    std::string_view attribute;
 };
 
 struct ElementCase {
@@ -611,39 +637,42 @@ void expectEachSearchAgrees(const std::vector<std::string>& pieces, unsigned see
         {uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
          HtmlText::extractionFlags,
          {"", '_', "nowplaying"},
-         Shape::quotedToken},
+         Shape::quotedToken,
+         "id"},
         {uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
          0,
-         {"block", '_', ""},
-         Shape::quotedToken},
+         {"", 'b', "lock_"},
+         Shape::quotedToken,
+         "id"},
         {uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))",
          HtmlText::extractionFlags,
-         {"", '_', "info"},
-         Shape::quotedToken},
+         {"son", 'g', "_info"},
+         Shape::quotedToken,
+         "class"},
     };
     const ElementCase elements[] = {
-        {uR"(<h4\b[^>]*>(.*?)</h4\s*>)", {"", '<', "h4"}, {"", '<', "/h4"}, Shape::leadingToken},
+        {uR"(<h4\b[^>]*>(.*?)</h4\s*>)", {"", '<', "h4"}, {"<", '/', "h4"}, Shape::leadingToken},
         {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btxt_artist\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-         {"txt", '_', ""},
-         {"", '<', "/p"}},
+         {"", 't', "xt_"},
+         {"<", '/', "p"}},
         {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\btime\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-         {"", 't', "ime"},
-         {"", '<', "/p"}},
+         {"t", 'i', "me"},
+         {"<", '/', "p"}},
         {uR"(<p\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_txt\b[^'"]*['"][^>]*>(.*?)</p\s*>)",
-         {"nowplaying", '_', "txt"},
-         {"", '<', "/p"}},
+         {"nowplayin", 'g', "_txt"},
+         {"<", '/', "p"}},
         {uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*\bnowplaying_time\b[^'"]*['"][^>]*>(.*?)</span\s*>)",
-         {"nowplaying", '_', "time"},
-         {"", '<', "/span"}},
+         {"nowplayin", 'g', "_time"},
+         {"</s", 'p', "an"}},
         {uR"(<ul\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-search__music-list(?![\w-])[^'"]*['"][^>]*>(.*?)</ul\s*>)",
-         {"", '_', "_music-li"},
-         {"", '<', "/ul"}},
+         {"music-searc", 'h', "__music-li"},
+         {"<", '/', "ul"}},
         {uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
-         {"", '_', "_item"},
-         {"", '<', "/li"}},
+         {"t_", '_', "item"},
+         {"<", '/', "li"}},
         {uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
-         {"", '_', "_time"},
-         {"", '<', "/span"}},
+         {"_", '_', "time"},
+         {"</s", 'p', "an"}},
     };
     int failures = 0;
     int found = 0;
@@ -660,8 +689,8 @@ void expectEachSearchAgrees(const std::vector<std::string>& pieces, unsigned see
         const icu::UnicodeString rest = HtmlText::fromUtf8(page.substr(from));
         for (const TagCase& tag : tags) {
             const auto expected = wholeSearch(tag.pattern, tag.flags, rest);
-            const auto actual =
-                TagSearch::firstMatch({tag.pattern, tag.flags, tag.token, tag.shape}, page, from);
+            const auto actual = TagSearch::firstMatch(
+                {tag.pattern, tag.flags, tag.token, tag.shape, tag.attribute}, page, from);
             ASSERT_TRUE(actual.has_value()) << page;
             const auto wanted =
                 expected
@@ -769,6 +798,13 @@ TEST(DifferentialParse, EachNarrowedSearchAgreesOnPagesOfTagFragments)
                                                 "-->",
                                                 " class=",
                                                 " id=",
+                                                " claß=",
+                                                " ID =",
+                                                "=\u3000",
+                                                "\u00A0",
+                                                ":",
+                                                "\\\"",
+                                                "-class=",
                                                 "TXT_ARTIST",
                                                 "BLOCK_NOWPLAYING",
                                                 "Song_Info",
