@@ -88,7 +88,9 @@ std::size_t backwardLength(std::string_view text, std::size_t end, char wanted)
 }
 
 // Where the token whose key is at `key` starts, or npos when the text there is not the token.
-std::size_t tokenStart(const Token& token, std::string_view text, std::size_t key)
+// Where the token whose key is at `key` ends, or npos when the text after the key is not the
+// token's.
+std::size_t tokenEnd(const Token& token, std::string_view text, std::size_t key)
 {
     std::size_t at = key + 1;
     for (char wanted : token.after) {
@@ -97,6 +99,14 @@ std::size_t tokenStart(const Token& token, std::string_view text, std::size_t ke
             return npos;
         }
         at += length;
+    }
+    return at;
+}
+
+std::size_t tokenStart(const Token& token, std::string_view text, std::size_t key)
+{
+    if (tokenEnd(token, text, key) == npos) {
+        return npos;
     }
     std::size_t start = key;
     for (auto wanted = token.before.rbegin(); wanted != token.before.rend(); ++wanted) {
@@ -157,6 +167,12 @@ std::size_t findPair(std::string_view text, std::size_t from, std::size_t limit,
     return npos;
 }
 
+// The separators (general category Z) beyond the ASCII space.
+constexpr std::string_view separators[] = {
+    "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+};
+
 bool isSpaceByte(char c)
 {
     return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
@@ -166,10 +182,6 @@ bool isSpaceByte(char c)
 // separators) that ends at `end`.
 std::size_t spacesStart(std::string_view text, std::size_t end)
 {
-    static constexpr std::string_view separators[] = {
-        "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-        "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-    };
     for (;;) {
         if (end > 0 && isSpaceByte(text[end - 1])) {
             --end;
@@ -183,6 +195,25 @@ std::size_t spacesStart(std::string_view text, std::size_t end)
             return end;
         }
         end -= separator->size();
+    }
+}
+
+// The end of the run of "\\s" characters that starts at `start`.
+std::size_t spacesEnd(std::string_view text, std::size_t start)
+{
+    for (;;) {
+        if (start < text.size() && isSpaceByte(text[start])) {
+            ++start;
+            continue;
+        }
+        const std::string_view rest = text.substr(start);
+        const auto separator =
+            std::find_if(std::begin(separators), std::end(separators),
+                         [&](std::string_view s) { return rest.starts_with(s); });
+        if (separator == std::end(separators)) {
+            return start;
+        }
+        start += separator->size();
     }
 }
 
@@ -528,10 +559,33 @@ Result search(const HtmlText::CompiledPattern& compiled, const Haystack& haystac
     return match;
 }
 
+// "TOKEN\s*>" from `from` on: the first token that only "\s" characters part from a ">".
+Result closingTag(const Token& token, std::string_view text, std::size_t from)
+{
+    for (std::size_t at = from;;) {
+        const std::size_t key = findPair(text, at, npos, token.key, token.after.front());
+        if (key == npos) {
+            return std::nullopt;
+        }
+        at = key + 1;
+        const std::size_t start = tokenStart(token, text, key);
+        if (start == npos || start < from) {
+            continue;
+        }
+        const std::size_t gt = spacesEnd(text, tokenEnd(token, text, key));
+        if (gt < text.size() && text[gt] == '>') {
+            return Match{{start, gt + 1}, std::nullopt};
+        }
+    }
+}
+
 } // namespace
 
 Result firstMatch(const TagPattern& pattern, std::string_view text, std::size_t from)
 {
+    if (pattern.shape == Shape::closingTag) {
+        return closingTag(pattern.token, text, from);
+    }
     const HtmlText::CompiledPattern compiled =
         HtmlText::compiledPattern(pattern.pattern, pattern.flags);
     if (compiled.outcome == HtmlText::Compiled::doesNotCompile) {
@@ -673,7 +727,7 @@ ElementPattern element(std::u16string_view written, Token openingToken, Token cl
         .open = {piece(written.substr(0, cut)), HtmlText::extractionFlags, openingToken,
                  openingShape, openingShape == Shape::quotedToken && namesClass ? "class" : ""},
         .close = {piece(written.substr(cut + content.size())), HtmlText::extractionFlags,
-                  closingToken, Shape::leadingToken},
+                  closingToken, Shape::closingTag},
     };
 }
 

@@ -33,6 +33,8 @@ enum class Shape {
     quotedToken,
     // Starts with the token, no ">" up to the closing ">".
     leadingToken,
+    // The token, "\s*" and ">": a closing tag, read without the pattern engine.
+    closingTag,
 };
 
 // A literal piece that every match holds. Letters compare without case, and "k" and "s" also
