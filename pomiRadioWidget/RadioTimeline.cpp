@@ -13,6 +13,7 @@ RadioTimeline::RadioTimeline(std::shared_ptr<const RadioServices> services, Logg
     if (!m_services) {
         throw std::invalid_argument("RadioTimeline needs its services");
     }
+    m_readings = std::make_shared<StationReadings>(m_services);
 }
 
 RadioEntry RadioTimeline::placeholder(const TimelineContext&) const
@@ -48,7 +49,7 @@ Timeline<RadioEntry> RadioTimeline::timeline(const RadioWidgetSettings& configur
     const std::string id(rawValue(station));
     m_log.log("Timeline requested: " + id);
 
-    RadioReading reading = RadioClient(station, true, m_services).fetchReading(stop);
+    RadioReading reading = m_readings->read(station, std::move(stop));
     const RadioTime date = m_services->now();
     m_log.log("Timeline returned: " + id + ", status=" + std::string(statusLabel(reading.status)));
 

@@ -4,6 +4,7 @@
 #include "RadioEntry.h"
 #include "RadioServices.h"
 #include "RadioWidgetSettings.h"
+#include "StationReadings.h"
 #include "WidgetTimeline.h"
 
 #include <chrono>
@@ -12,7 +13,9 @@
 #include <vector>
 
 // What the widget host asks for one placed widget. Keeps nothing between calls: every timeline
-// reads afresh through the pipeline, which falls back on this program's own reading cache.
+// reads afresh through the pipeline, which falls back on this program's own reading cache. The
+// timelines of widgets that show the same station at the same time share one reading; copies of
+// a provider share its readings.
 class RadioTimeline {
 public:
     // The same for every status: a failing station is not asked less often.
@@ -28,7 +31,8 @@ public:
                         const TimelineContext& context = {}, std::stop_token stop = {}) const;
     // One entry with the station's reading as the pipeline gives it (with the widget's shorter
     // time limits), dated when the reading came back, and a reload after refreshInterval. Blocks
-    // while the pipeline works.
+    // while the pipeline works; a timeline asked for while that station is being read waits for
+    // that reading.
     Timeline<RadioEntry> timeline(const RadioWidgetSettings& configuration,
                                   const TimelineContext& context = {},
                                   std::stop_token stop = {}) const;
@@ -36,4 +40,5 @@ public:
 private:
     std::shared_ptr<const RadioServices> m_services;
     Logger m_log;
+    std::shared_ptr<StationReadings> m_readings;
 };

@@ -10,6 +10,7 @@
 #include "TestEnvironment.h"
 #include "WidgetLog.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -308,6 +309,87 @@ TEST(RadioTimelineTest, TimelinesForSeveralWidgetsRunAtOnce)
     }
     EXPECT_EQ(sawAllInFlight, RadioStations::allCases.size());
     EXPECT_EQ(world.sink->lines().size(), 12u);
+}
+
+// Many widgets on few stations: the timelines asked for while a station is being read join that
+// reading, and each still gets its own entry and log lines.
+TEST(RadioTimelineTest, WidgetsShowingOneStationShareItsPageRequest)
+{
+    World world;
+    world.servePages();
+    constexpr std::size_t widgets = 64;
+    // Page requests wait until every timeline has been asked for, and a moment longer for the
+    // last of them to reach the reading.
+    world.transport->onRequest([&](const HttpRequest&) {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const auto messages = world.sink->messages();
+            if (std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
+                    return message.starts_with("Timeline requested: ");
+                }) == static_cast<std::ptrdiff_t>(widgets)) {
+                std::this_thread::sleep_for(100ms);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    std::vector<Timeline<RadioEntry>> timelines(widgets);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t index = 0; index < widgets; ++index) {
+            threads.emplace_back([&, index] {
+                const RadioStation station = RadioStations::allCases[index % 3];
+                timelines[index] =
+                    world.provider.timeline(configured(std::string(rawValue(station))));
+            });
+        }
+    }
+    for (RadioStation station : RadioStations::allCases) {
+        EXPECT_EQ(world.transport->requestCount(world.settings.pageURL(station)), 1u);
+    }
+    for (std::size_t index = 0; index < widgets; ++index) {
+        ASSERT_EQ(timelines[index].entries.size(), 1u);
+        const RadioEntry& entry = timelines[index].entries[0];
+        EXPECT_EQ(entry.station, RadioStations::allCases[index % 3]);
+        EXPECT_EQ(entry.reading.status, RadioStatus::live);
+        EXPECT_EQ(timelines[index].policy, ReloadPolicy::after(entry.date + 120s));
+    }
+    EXPECT_EQ(world.sink->lines().size(), 4 * widgets);
+
+    // The next refresh reads again.
+    world.transport->onRequest([](const HttpRequest&) {});
+    world.provider.timeline(configured("tokyoFM"));
+    EXPECT_EQ(world.transport->requestCount(world.settings.pageURL(RadioStation::tokyoFM)), 2u);
+}
+
+// A shared reading is cancelled (and so stores nothing) only once every timeline waiting for it
+// has been stopped.
+TEST(RadioTimelineTest, SharedReadingStopsWhenEveryWaitingTimelineHasStopped)
+{
+    for (const bool anotherWaits : {false, true}) {
+        SCOPED_TRACE(anotherWaits ? "another timeline waits" : "alone");
+        World world;
+        world.servePages();
+        std::stop_source stop;
+        world.transport->onRequest([&](const HttpRequest&) {
+            while (anotherWaits && world.sink->messages().size() < 4) {
+                std::this_thread::sleep_for(10ms);
+            }
+            std::this_thread::sleep_for(100ms);
+            stop.request_stop();
+        });
+        {
+            std::jthread stopped(
+                [&] { world.provider.timeline(configured("jWave"), {}, stop.get_token()); });
+            if (anotherWaits) {
+                std::jthread waiting([&] { world.provider.timeline(configured("jWave")); });
+            }
+        }
+        EXPECT_EQ(world.transport->requestCount(world.settings.pageURL(RadioStation::jWave)), 1u);
+        EXPECT_EQ(RadioClient(RadioStation::jWave, true, world.services)
+                      .cachedReading(std::nullopt)
+                      .has_value(),
+                  anotherWaits);
+    }
 }
 
 TEST(RadioTimelineTest, WidgetLoggerIsOnePerProcess)
