@@ -80,7 +80,7 @@ int runCommand(const std::vector<std::string>& arguments, std::istream& in, std:
         return runHistoryCommand(rest, out, err, environment);
     }
     if (arguments.front() == "card") {
-        return runCardCommand(rest, out, err, environment);
+        return runCardModule(rest, out, err, environment);
     }
     if (arguments.size() == 1 && arguments.front() == "--help") {
         printUsage(out);

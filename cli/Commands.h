@@ -24,8 +24,12 @@ int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, s
                     const Environment& environment, FollowControl* follow);
 int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const Environment& environment);
+// In the card module (CardModule.h), with the Qt it draws with.
 int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment);
+// runCardCommand from the card module, loaded on this first use; exitFailure when it cannot be.
+int runCardModule(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                  const Environment& environment);
 
 // Reads a command's one STATION operand into station. A second operand, or a name that is no
 // station's raw value, gives the message of the usage error instead.
