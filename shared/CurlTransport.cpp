@@ -1,6 +1,7 @@
 #include "CurlTransport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,12 +99,17 @@ TrustStore loadTrustStore(const std::optional<std::string>& caFile)
             return nullptr;
         }
     } else {
+        // The hashed folder is read one certificate at a time, as a chain asks for its issuer,
+        // and each stays in the store once read; parsing the whole bundle instead costs a
+        // one-shot command more CPU than the rest of its reading. The bundle serves only where
+        // there is no folder.
         const auto [bundle, folder] = systemCertificatePlaces();
-        const bool bundleLoaded =
-            !bundle.empty() && X509_STORE_load_file(store.get(), bundle.c_str()) == 1;
-        const bool folderLoaded =
-            !folder.empty() && X509_STORE_load_path(store.get(), folder.c_str()) == 1;
-        if (!bundleLoaded && !folderLoaded) {
+        std::error_code error;
+        if (!folder.empty() && std::filesystem::is_directory(folder, error)) {
+            if (X509_STORE_load_path(store.get(), folder.c_str()) != 1) {
+                return nullptr;
+            }
+        } else if (bundle.empty() || X509_STORE_load_file(store.get(), bundle.c_str()) != 1) {
             return nullptr;
         }
     }
@@ -112,9 +118,9 @@ TrustStore loadTrustStore(const std::optional<std::string>& caFile)
     return store;
 }
 
-// The trusted certificates, parsed once per process for each CA setting rather than for every
-// connection: the system bundle holds well over a hundred certificates, and parsing them cost
-// more CPU than the rest of a reading. Null when they cannot be loaded; the transfer then leaves
+// The trusted certificates, kept once per process for each CA setting rather than built for
+// every connection: parsing a bundle of well over a hundred certificates costs more CPU than the
+// rest of a reading. Null when they cannot be loaded; the transfer then leaves
 // the loading, and the reporting of its failure, to curl. A file that failed is tried again.
 X509_STORE* sharedTrustStore(const std::optional<std::string>& caFile)
 {

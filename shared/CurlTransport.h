@@ -19,8 +19,9 @@ struct CurlTransportOptions {
 };
 
 // HTTPS through libcurl, one easy handle and one connection per call, discarded after it. The
-// trusted certificates are parsed once per process for each CA setting, so a CA file that changes
-// while the process runs is not read again.
+// trusted certificates are kept once per process for each CA setting, so a CA file that changes
+// while the process runs is not read again; the system's are looked up in its hashed folder as
+// they are needed.
 class CurlTransport final : public HttpTransport {
 public:
     explicit CurlTransport(CurlTransportOptions options = {});
