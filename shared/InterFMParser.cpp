@@ -13,7 +13,7 @@ struct RawItem {
 
 // Every class token of the page's list holds "__", and every closing tag starts with "</".
 constexpr TagSearch::Token listToken{"music-searc", 'h', "__music-li"};
-constexpr TagSearch::Token itemToken{"t_", '_', "item"};
+constexpr TagSearch::Token itemToken{"_", '_', "item"};
 constexpr TagSearch::Token dateToken{"_", '_', "date"};
 constexpr TagSearch::Token timeToken{"_", '_', "time"};
 constexpr TagSearch::Token titleToken{"_", '_', "title"};

@@ -31,28 +31,16 @@ constexpr TagSearch::Token paragraphEnd{"<", '/', "p"};
 static_assert(TagSearch::comparesAsAscii(h4Start) && TagSearch::comparesAsAscii(h4End) &&
               TagSearch::comparesAsAscii(paragraphEnd));
 
-const TagSearch::TagPattern blockStart{
-    uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
-    HtmlText::extractionFlags,
-    blockStartToken,
-    TagSearch::Shape::quotedToken,
-    "id",
-};
-const TagSearch::TagPattern blockEnd{
-    uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
-    HtmlText::plainFlags,
-    blockEndToken,
-    TagSearch::Shape::quotedToken,
-    "id",
-};
+const TagSearch::TagPattern blockStart =
+    TagSearch::tagPattern(uR"((<[a-z][^>]*\bid\s*=\s*['"]block_nowplaying['"][^>]*>))",
+                          HtmlText::extractionFlags, blockStartToken);
+const TagSearch::TagPattern blockEnd =
+    TagSearch::tagPattern(uR"((?i)<[a-z][^>]*\bid\s*=\s*['"]block_[^'"]+['"][^>]*>)",
+                          HtmlText::plainFlags, blockEndToken);
 // Its match is where the tag's text first occurs in the block, as with the block's start.
-const TagSearch::TagPattern songInfo{
-    uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))",
-    HtmlText::extractionFlags,
-    songInfoToken,
-    TagSearch::Shape::quotedToken,
-    "class",
-};
+const TagSearch::TagPattern songInfo =
+    TagSearch::tagPattern(uR"((<[a-z][^>]*\bclass\s*=\s*['"][^'"]*\bsong_info\b[^'"]*['"][^>]*>))",
+                          HtmlText::extractionFlags, songInfoToken);
 const TagSearch::ElementPattern titlePattern = TagSearch::element(
     uR"(<h4\b[^>]*>(.*?)</h4\s*>)", h4Start, h4End, TagSearch::Shape::leadingToken);
 const TagSearch::ElementPattern artistPattern = TagSearch::element(

@@ -42,7 +42,7 @@ enum class Shape {
 // `key` and the first character after it are the two bytes looked for first: neither is "k" or
 // "s", since those are found by their bytes, and the rarer the pair on a page, the less of the
 // page is looked at twice. It holds no two letters that a single character folds to ("ss",
-// "st", "ff", "fi", "fl").
+// "st", "ff", "fi", "fl"), and in the pattern's literal no such pair straddles its ends.
 struct Token {
     std::string_view before; // letters and marks ahead of the key
     char key;
@@ -77,6 +77,30 @@ constexpr bool comparesAsAscii(const Token& token)
     return true;
 }
 
+// What the value of a tag's attribute must hold, in the patterns that the search reads itself.
+enum class ValueShape {
+    word,       // "[^'"]*\bLITERAL\b[^'"]*"
+    classToken, // "[^'"]*(?<![\w-])LITERAL(?![\w-])[^'"]*"
+    whole,      // "LITERAL"
+    prefix,     // "LITERAL[^'"]+"
+};
+
+// A quoted-token pattern that reads, exactly, "<NAME\b[^>]*\bATTRIBUTE\s*=\s*['"]VALUE['"][^>]*>"
+// ("<[a-z]" in place of "<NAME\b" when the name is empty), possibly all of it in group 1: the
+// search then finds its matches itself, each piece read as the pattern engine would read it
+// (case folding, "\b", "\w" and "\s" with their Unicode meanings), which costs a fraction of
+// the engine's backtracking through every tag. The literal holds the token.
+struct TagReading {
+    std::string name;
+    std::string attribute;
+    std::string literal;
+    ValueShape value = ValueShape::word;
+    bool grouped = false;
+};
+
+// The reading of a pattern written in that form, or nothing.
+std::optional<TagReading> readingOf(std::u16string_view pattern, uint32_t flags);
+
 struct TagPattern {
     icu::UnicodeString pattern;
     uint32_t flags;
@@ -86,6 +110,8 @@ struct TagPattern {
     // "\bNAME\s*=\s*['"]" right before the value: a mention of the token in a script or a JSON
     // blob, which no tag holds, is then passed over without running the pattern.
     std::string_view attribute = {};
+    // Set for a pattern that the search reads without the engine; it then names an attribute.
+    std::optional<TagReading> reading = {};
 };
 
 struct Match {
@@ -95,6 +121,9 @@ struct Match {
 };
 
 using Result = std::expected<std::optional<Match>, HtmlText::SearchBrokeOff>;
+
+// A quoted-token pattern with the attribute and the reading that its written form gives.
+TagPattern tagPattern(std::u16string_view written, uint32_t flags, Token token);
 
 // The first match of the pattern in `text` (well-formed UTF-8), at or after `from`. Its work is
 // bounded by the length of `text` from `from` on. A pattern that does not compile finds nothing.

@@ -309,6 +309,8 @@ const std::vector<std::string> jWavePieces = {
     "<div data-id='block_nowplaying'>",
     "<div claß='song_info'>",
     "<div CLAſS\n=\n'song_info'>",
+    "<p class='txt_arti\uFB06'>Ligature</p>",
+    "<p class='\u017Fong_info'>",
     "<!-- <div id='block_nowplaying'> -->",
     "<!--",
     "-->",
@@ -385,6 +387,9 @@ const std::vector<std::string> interFMPieces = {
     "<script>var c = 'music-search__music-list';if(i<n)",
     "<ul CLASS\t=\t\"music-search__music-list\">",
     "<ul class:'music-search__music-list'>",
+    "<ul class='mu\u017Fic-search__music-li\uFB06'>",
+    "<li class='music-li\uFB05__item'>",
+    "<li class='x music-list__item\u0301'>",
     "<span class='music-list__date'>2026.12.22</span>",
     "<span class='music-list__date'>２０２６.０１.３１</span>",
     "<span class='music-list__time'>9:58</span>",
@@ -668,7 +673,7 @@ void expectEachSearchAgrees(const std::vector<std::string>& pieces, unsigned see
          {"music-searc", 'h', "__music-li"},
          {"<", '/', "ul"}},
         {uR"(<li\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__item(?![\w-])[^'"]*['"][^>]*>(.*?)</li\s*>)",
-         {"t_", '_', "item"},
+         {"_", '_', "item"},
          {"<", '/', "li"}},
         {uR"(<span\b[^>]*\bclass\s*=\s*['"][^'"]*(?<![\w-])music-list__time(?![\w-])[^'"]*['"][^>]*>(.*?)</span\s*>)",
          {"_", '_', "time"},
@@ -689,20 +694,30 @@ void expectEachSearchAgrees(const std::vector<std::string>& pieces, unsigned see
         const icu::UnicodeString rest = HtmlText::fromUtf8(page.substr(from));
         for (const TagCase& tag : tags) {
             const auto expected = wholeSearch(tag.pattern, tag.flags, rest);
-            const auto actual = TagSearch::firstMatch(
-                {tag.pattern, tag.flags, tag.token, tag.shape, tag.attribute}, page, from);
-            ASSERT_TRUE(actual.has_value()) << page;
-            const auto wanted =
-                expected
-                    ? std::optional(TagSearch::ByteRange{from + byteOffset(rest, expected->start),
-                                                         from + byteOffset(rest, expected->end)})
-                    : std::nullopt;
-            const auto got = *actual ? std::optional((*actual)->whole) : std::nullopt;
-            found += wanted ? 1 : 0;
-            if (got != wanted) {
-                ++failures;
-                ADD_FAILURE() << "seed " << seed << " from " << from << ": "
-                              << HtmlText::toUtf8(tag.pattern) << "\n  in " << page;
+            // No match reads as an empty range at the end of all texts.
+            const TagSearch::ByteRange none{SIZE_MAX, SIZE_MAX};
+            const TagSearch::ByteRange wanted =
+                expected ? TagSearch::ByteRange{from + byteOffset(rest, expected->start),
+                                                from + byteOffset(rest, expected->end)}
+                         : none;
+            found += expected ? 1 : 0;
+            // Read without the engine, and through the engine on the stretches around tokens.
+            const TagSearch::TagPattern read =
+                TagSearch::tagPattern(tag.pattern, tag.flags, tag.token);
+            ASSERT_TRUE(read.reading.has_value());
+            const TagSearch::TagPattern searched{tag.pattern, tag.flags, tag.token, tag.shape,
+                                                 tag.attribute};
+            for (const TagSearch::TagPattern* pattern : {&read, &searched}) {
+                const auto actual = TagSearch::firstMatch(*pattern, page, from);
+                ASSERT_TRUE(actual.has_value()) << page;
+                const TagSearch::ByteRange got = *actual ? (*actual)->whole : none;
+                if (got != wanted) {
+                    ++failures;
+                    ADD_FAILURE() << "seed " << seed << " from " << from << ": "
+                                  << HtmlText::toUtf8(tag.pattern)
+                                  << (pattern->reading ? " (read)" : " (searched)") << "\n  in "
+                                  << page;
+                }
             }
         }
         if (from != 0) {
