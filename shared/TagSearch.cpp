@@ -5,7 +5,9 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -129,38 +131,94 @@ std::size_t findLastByte(std::string_view text, char wanted, std::size_t from, s
     return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : npos;
 }
 
+// The bytes a pair search compares: letters with their case bit set on both sides.
+struct PairBytes {
+    char firstFold;
+    char secondFold;
+    char first;
+    char second;
+
+    PairBytes(char a, char b)
+        : firstFold(isAsciiLetter(a) ? 0x20 : 0)
+        , secondFold(isAsciiLetter(b) ? 0x20 : 0)
+        , first(static_cast<char>(a | firstFold))
+        , second(static_cast<char>(b | secondFold))
+    {
+    }
+
+    bool at(std::string_view text, std::size_t position) const
+    {
+        return (text[position] | firstFold) == first && (text[position + 1] | secondFold) == second;
+    }
+};
+
+#if defined(__x86_64__)
+// 32 bytes at a time where the processor has AVX2; `at` is where it stopped looking.
+__attribute__((target("avx2"))) std::size_t findPairWide(std::string_view text, std::size_t& at,
+                                                         std::size_t end, const PairBytes& pair)
+{
+    const __m256i firstMask = _mm256_set1_epi8(pair.firstFold);
+    const __m256i secondMask = _mm256_set1_epi8(pair.secondFold);
+    const __m256i firstBytes = _mm256_set1_epi8(pair.first);
+    const __m256i secondBytes = _mm256_set1_epi8(pair.second);
+    // Both loads stay inside the text: the second reads up to at + 32, and end < text.size().
+    for (; at + 32 <= end; at += 32) {
+        const auto* bytes = reinterpret_cast<const __m256i*>(text.data() + at);
+        const auto* next = reinterpret_cast<const __m256i*>(text.data() + at + 1);
+        const __m256i firsts =
+            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(bytes), firstMask), firstBytes);
+        const __m256i seconds =
+            _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(next), secondMask), secondBytes);
+        if (const auto found =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(firsts, seconds)));
+            found != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(found));
+        }
+    }
+    return npos;
+}
+
+const bool hasAvx2 = [] {
+    // Set up here, since this may run before the library's own constructor has.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The first position in [from, limit) where `first` is followed by `second`, letters in either
-// case; npos when there is none. Most of a page is looked at 16 bytes at a time.
+// case; npos when there is none. Most of a page is looked at 16 or 32 bytes at a time.
 std::size_t findPair(std::string_view text, std::size_t from, std::size_t limit, char first,
                      char second)
 {
     const std::size_t end = std::min(limit, text.size() == 0 ? 0 : text.size() - 1);
-    const char firstFold = isAsciiLetter(first) ? 0x20 : 0;
-    const char secondFold = isAsciiLetter(second) ? 0x20 : 0;
-    const char firstWanted = static_cast<char>(first | firstFold);
-    const char secondWanted = static_cast<char>(second | secondFold);
+    const PairBytes pair(first, second);
     std::size_t at = from;
+#if defined(__x86_64__)
+    if (hasAvx2) {
+        if (const std::size_t found = findPairWide(text, at, end, pair); found != npos) {
+            return found;
+        }
+    }
+#endif
 #if defined(__SSE2__)
-    const __m128i firstMask = _mm_set1_epi8(firstFold);
-    const __m128i secondMask = _mm_set1_epi8(secondFold);
-    const __m128i firstBytes = _mm_set1_epi8(firstWanted);
-    const __m128i secondBytes = _mm_set1_epi8(secondWanted);
-    // Both loads stay inside the text: the second reads up to at + 16, and end < text.size().
+    const __m128i firstMask = _mm_set1_epi8(pair.firstFold);
+    const __m128i secondMask = _mm_set1_epi8(pair.secondFold);
+    const __m128i firstBytes = _mm_set1_epi8(pair.first);
+    const __m128i secondBytes = _mm_set1_epi8(pair.second);
     for (; at + 16 <= end; at += 16) {
         const auto* bytes = reinterpret_cast<const __m128i*>(text.data() + at);
+        const auto* next = reinterpret_cast<const __m128i*>(text.data() + at + 1);
         const __m128i firsts =
             _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(bytes), firstMask), firstBytes);
-        const __m128i seconds = _mm_cmpeq_epi8(
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + 1)),
-                         secondMask),
-            secondBytes);
+        const __m128i seconds =
+            _mm_cmpeq_epi8(_mm_or_si128(_mm_loadu_si128(next), secondMask), secondBytes);
         if (const int found = _mm_movemask_epi8(_mm_and_si128(firsts, seconds)); found != 0) {
             return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
         }
     }
 #endif
     for (; at < end; ++at) {
-        if ((text[at] | firstFold) == firstWanted && (text[at + 1] | secondFold) == secondWanted) {
+        if (pair.at(text, at)) {
             return at;
         }
     }
@@ -590,8 +648,8 @@ Result readTag(const TagPattern& pattern, std::string_view text, std::size_t fro
     if (tokenOffset == std::string_view::npos) {
         return std::unexpected(HtmlText::SearchBrokeOff{});
     }
-    const auto nextKey = [&](std::size_t at) {
-        return findPair(text, at, npos, pattern.token.key, pattern.token.after.front());
+    const auto nextKey = [&](std::size_t at, std::size_t limit = npos) {
+        return findPair(text, at, limit, pattern.token.key, pattern.token.after.front());
     };
     Trackers trackers{{text, from, "'\""}, {text, from, ">"}};
     const std::size_t lastGt = findLastByte(text, '>', from, text.size());
@@ -644,8 +702,8 @@ Result readTag(const TagPattern& pattern, std::string_view text, std::size_t fro
             return std::nullopt;
         }
         std::size_t closeQuote = value->closeQuote;
-        for (std::size_t later = nextKey(key + 1); later != npos && later < keyLimit;
-             later = nextKey(later + 1)) {
+        for (std::size_t later = nextKey(key + 1, keyLimit); later != npos;
+             later = nextKey(later + 1, keyLimit)) {
             const std::optional<ReadValue> another =
                 valueAt(pattern, text, later, from, tokenOffset, trackers);
             if (another && another->attribute < tagEnd && another->closeQuote < lastGt) {
@@ -1233,11 +1291,22 @@ ElementPattern element(std::u16string_view written, Token openingToken, Token cl
 
 std::string withoutComments(std::string_view text)
 {
+    // Markup is full of "<" and "-", but the pair after the first byte ("!-", "->") is rare.
+    const auto find = [&](std::string_view piece, std::size_t from) {
+        for (std::size_t at = from + 1;; ++at) {
+            at = findPair(text, at, npos, piece[1], piece[2]);
+            if (at == npos) {
+                return npos;
+            }
+            if (text.substr(at - 1).starts_with(piece)) {
+                return at - 1;
+            }
+        }
+    };
     std::string result;
     std::size_t copied = 0;
-    for (std::size_t opener = text.find("<!--"); opener != npos;
-         opener = text.find("<!--", copied)) {
-        const std::size_t closer = text.find("-->", opener + 4);
+    for (std::size_t opener = find("<!--", 0); opener != npos; opener = find("<!--", copied)) {
+        const std::size_t closer = find("-->", opener + 4);
         if (closer == npos) {
             break;
         }
