@@ -85,7 +85,9 @@ void quit(const QProcessEnvironment& environment)
     quitting.waitForFinished(20000);
 }
 
-void startToMainWindow(benchmark::State& state)
+// From the start of `program` until it says its main window is made; `stop` ends it untimed.
+void startToMainWindow(benchmark::State& state, const QString& program,
+                       void (*stop)(const QProcessEnvironment&, QProcess&))
 {
     const Home home;
     storeCachedReading(home.path() / "config");
@@ -94,7 +96,7 @@ void startToMainWindow(benchmark::State& state)
         QProcess application;
         application.setProcessEnvironment(environment);
         application.setReadChannel(QProcess::StandardError);
-        application.start(QStringLiteral(POMI_ONAIR_EXECUTABLE), {});
+        application.start(program, {});
         QByteArray log;
         while (!log.contains("Created the single main window")) {
             if (!application.waitForReadyRead(20000)) {
@@ -109,13 +111,34 @@ void startToMainWindow(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        quit(environment);
+        stop(environment, application);
         application.waitForFinished(20000);
         state.ResumeTiming();
     }
 }
 
-BENCHMARK(startToMainWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+void quitOnAir(const QProcessEnvironment& environment, QProcess&)
+{
+    quit(environment);
+}
+
+void terminate(const QProcessEnvironment&, QProcess& process)
+{
+    process.terminate();
+}
+
+void onAirStart(benchmark::State& state)
+{
+    startToMainWindow(state, QStringLiteral(POMI_ONAIR_EXECUTABLE), quitOnAir);
+}
+
+void minimalQtStart(benchmark::State& state)
+{
+    startToMainWindow(state, QStringLiteral(POMI_MINIMAL_QT_EXECUTABLE), terminate);
+}
+
+BENCHMARK(onAirStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(minimalQtStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 } // namespace
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Resident memory of the two desktop programs while idle, as a user would run them: pomiOnAir
-# with its desktop card shown, and the widget host with four placed widgets. Each runs under its
-# own Xvfb display with private XDG folders and the demo reading (no network), then waits, and
-# its /proc figures are read. Prints VmRSS, smaps_rollup and the mappings that cost the most.
+# with its desktop card shown, and the widget host with four placed widgets, beside the minimal
+# Qt Widgets program (bench/MinimalQtProgram.cpp: a tray icon and a label in the Japanese face),
+# which it builds first. Each runs under the same Xvfb display with private XDG folders and the
+# demo reading (no network), then waits, and its /proc figures are read. Prints VmRSS,
+# smaps_rollup and the mappings that cost the most, then each program's RSS and private memory
+# (Private_Clean + Private_Dirty, which does not depend on what else runs) against the minimal
+# program's.
 #
 #   scripts/measure-memory.sh [BUILD_DIR] [SECONDS]   (defaults: build/dev, 20)
 #
@@ -15,6 +19,7 @@ build=$(realpath "${1:-build/dev}")
 settle=${2:-20}
 
 if [[ -z "${POMI_MEASURE_INNER:-}" ]]; then
+    cmake --build "$build" --target minimal_qt_program pomiOnAir pomiRadioWidget loopback_station >/dev/null
     exec env POMI_MEASURE_INNER=1 xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$build" "$settle"
 fi
 
@@ -53,7 +58,19 @@ report() {
         END { for (n in rss) if (rss[n] >= 200) printf "%8d  %s\n", rss[n], n }
     ' "/proc/$pid/smaps" | sort -rn | head -25
     echo "-- mapped shared objects: $(grep -c '\.so' <(awk '{print $6}' "/proc/$pid/maps" | sort -u))"
+    echo "-- font files mapped: $(awk '{print $6}' "/proc/$pid/maps" | sort -u | grep -ci '\.\(ttc\|otf\|ttf\)' || true)"
+    awk '/^VmRSS:/ { rss = $2 } END { printf "%s", rss }' "/proc/$pid/status" >"$home/rss-$name"
+    awk '/^Private_(Clean|Dirty):/ { sum += $2 } END { printf "%s", sum }' \
+        "/proc/$pid/smaps_rollup" >"$home/private-$name"
 }
+
+# The minimal Qt program first: what any Qt Widgets program with a tray icon costs here.
+"$build/bench/minimal_qt_program" 2>"$home/minimal.log" &
+minimal=$!
+sleep "$settle"
+report minimal "$minimal"
+kill "$minimal"
+wait "$minimal" || true
 
 # pomiOnAir, then its desktop card through the running instance.
 "$build/pomiOnAir/pomiOnAir" 2>"$home/onair.log" &
@@ -87,3 +104,12 @@ echo "placed: $("$build/pomiRadioWidget/pomiRadioWidget" list | wc -l)"
 report pomiRadioWidget "$host"
 kill "$host"
 wait "$host" || true
+
+echo "== side by side (MB; ratio to the minimal Qt program)"
+for name in pomiOnAir pomiRadioWidget; do
+    awk -v n="$name" -v r="$(cat "$home/rss-$name")" -v p="$(cat "$home/private-$name")" \
+        -v mr="$(cat "$home/rss-minimal")" -v mp="$(cat "$home/private-minimal")" 'BEGIN {
+        printf "%-16s RSS %6.1f (%.2fx of %.1f)  private %6.1f (%.2fx of %.1f)\n",
+            n, r / 1024, r / mr, mr / 1024, p / 1024, p / mp, mp / 1024
+    }'
+done
