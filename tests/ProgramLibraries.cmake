@@ -1,6 +1,7 @@
 # Fails when one of PROGRAMS (separated by "|") needs a library matching FORBIDDEN (a regular
 # expression) at start, directly or through another library: such a library belongs in a module
-# that is loaded on first need (libvips in the thumbnail module, Qt in pomi's card module).
+# that is loaded on first need (libvips in the thumbnail module, libcurl in the transfer module,
+# Qt in pomi's card module).
 string(REPLACE "|" ";" programs "${PROGRAMS}")
 file(GET_RUNTIME_DEPENDENCIES
     EXECUTABLES ${programs}
