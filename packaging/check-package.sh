@@ -35,6 +35,11 @@ done
 # libvips comes in the thumbnail module, found from the programs' folder.
 grep -qx '\./usr/lib/\(.*/\)\?pomi/pomi-vips-thumbnail\.so' <<<"$contents" ||
     { echo "missing file: the thumbnail module"; failed=1; }
+# So do libcurl, in the transfer module, and what pomi card draws with, in the card module.
+for module in pomi-curl-transport pomi-card; do
+    grep -qx "\./usr/lib/\(.*/\)\?pomi/$module\.so" <<<"$contents" ||
+        { echo "missing file: $module.so"; failed=1; }
+done
 if grep -q 'test\|bench\|icon_raster' <<<"$(grep '^./usr/bin/' <<<"$contents")"; then
     echo "a build tool is packaged:"; grep '^./usr/bin/' <<<"$contents"; failed=1
 fi
