@@ -2,10 +2,13 @@
 
 #include "RadioClient.h"
 
+#include <condition_variable>
 #include <optional>
 
 struct StationReadings::Read {
     std::stop_source stop;
+    // Wakes only the requests waiting for this read.
+    std::condition_variable finished;
     // Requests waiting for this read whose own stop has not been asked for.
     std::size_t waiting = 0;
     std::optional<RadioReading> reading;
@@ -46,10 +49,10 @@ RadioReading StationReadings::read(RadioStation station, std::stop_token stop)
                 read->reading = result;
                 m_reads.erase(station);
             }
-            m_finished.notify_all();
+            read->finished.notify_all();
         } else {
             std::unique_lock lock(m_mutex);
-            m_finished.wait(lock, [&] { return read->reading.has_value(); });
+            read->finished.wait(lock, [&] { return read->reading.has_value(); });
             result = *read->reading;
         }
     }

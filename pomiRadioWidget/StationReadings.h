@@ -4,7 +4,6 @@
 #include "RadioServices.h"
 #include "RadioStation.h"
 
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +26,5 @@ private:
 
     std::shared_ptr<const RadioServices> m_services;
     std::mutex m_mutex;
-    std::condition_variable m_finished;
     std::map<RadioStation, std::shared_ptr<Read>> m_reads;
 };
