@@ -274,9 +274,10 @@ std::optional<ReadValue> valueAt(const TagPattern& pattern, std::string_view tex
         return std::nullopt;
     }
     const std::size_t tokenFinish = tokenEnd(pattern.token, text, key);
-    const std::string_view tokenText = reading.literal.substr(tokenOffset);
+    const std::string_view literal = reading.literal;
+    const std::string_view tokenText = literal.substr(tokenOffset);
     const std::size_t literalBegin =
-        literalStart(text, tokenBegin, reading.literal.substr(0, tokenOffset), from);
+        literalStart(text, tokenBegin, literal.substr(0, tokenOffset), from);
     if (literalBegin == npos) {
         return std::nullopt;
     }
