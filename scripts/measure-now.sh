@@ -15,14 +15,8 @@ runs=${2:-30}
 pomi=$build/cli/pomi
 
 home=$(mktemp -d /tmp/pomi-now-XXXXXX)
-"$build/bench/loopback_station" >"$home/station.env" &
-station=$!
-trap 'kill "$station"; wait "$station" || true; rm -rf "$home"' EXIT
-until [[ $(wc -l <"$home/station.env") -ge 4 ]]; do
-    kill -0 "$station"
-    sleep 0.1
-done
-while IFS= read -r line; do export "${line?}"; done <"$home/station.env"
+source scripts/loopback-station.sh
+start_loopback_station "$build" "$home"
 ca_file=$POMIRADIO_CA_FILE
 unset POMIRADIO_CA_FILE POMIRADIO_DEMO
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data

@@ -17,14 +17,8 @@ if [[ -z "${POMI_MEASURE_INNER:-}" ]]; then
 fi
 
 home=$(mktemp -d /tmp/pomi-widgets-XXXXXX)
-"$build/bench/loopback_station" >"$home/station.env" &
-station=$!
-trap 'kill "$station"; wait "$station" || true; rm -rf "$home"' EXIT
-until [[ $(wc -l <"$home/station.env") -ge 4 ]]; do
-    kill -0 "$station"
-    sleep 0.1
-done
-while IFS= read -r line; do export "${line?}"; done <"$home/station.env"
+source scripts/loopback-station.sh
+start_loopback_station "$build" "$home"
 export POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS POMIRADIO_DEMO
 

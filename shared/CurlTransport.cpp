@@ -1,8 +1,7 @@
 #include "CurlModule.h"
+#include "LoadableModule.h"
 #include "TextBlanks.h"
 
-#include <dlfcn.h>
-#include <filesystem>
 #include <vector>
 
 #include <curl/curl.h>
@@ -23,34 +22,13 @@ std::vector<std::string> splitEntries(std::string_view text)
     return entries;
 }
 
-// Next to the program as installed, else where this build put it.
-std::vector<std::filesystem::path> curlModuleCandidates()
-{
-    std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back(program.parent_path() / POMI_CURL_MODULE_FROM_BINDIR);
-    }
-    candidates.emplace_back(POMI_CURL_MODULE_BUILD_PATH);
-    return candidates;
-}
-
 // Loaded once, for the life of the process; null when it cannot be.
 CurlGetFunction curlGet()
 {
-    static const CurlGetFunction get = []() -> CurlGetFunction {
-        for (const std::filesystem::path& candidate : curlModuleCandidates()) {
-            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                continue;
-            }
-            if (auto* found = reinterpret_cast<CurlGetFunction>(dlsym(handle, curlGetSymbol))) {
-                return found;
-            }
-            dlclose(handle);
-        }
-        return nullptr;
+    static const CurlGetFunction get = [] {
+        std::string why;
+        return reinterpret_cast<CurlGetFunction>(loadModuleSymbol(
+            POMI_CURL_MODULE_FROM_BINDIR, POMI_CURL_MODULE_BUILD_PATH, curlGetSymbol, why));
     }();
     return get;
 }
