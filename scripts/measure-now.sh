@@ -30,6 +30,7 @@ cpu() {
 }
 
 echo "pomi: $(ldd "$pomi" | wc -l) libraries at start, $(ldd "$pomi" | grep -c libQt || true) of them Qt"
+cpu "/bin/true (what starting any program costs here)" /bin/true
 cpu "pomi now, loopback CA (a whole reading)" env POMIRADIO_CA_FILE="$ca_file" "$pomi" now jWave
 echo "   $(POMIRADIO_CA_FILE="$ca_file" "$pomi" now jWave | head -2 | tr '\n' ' ')"
 cpu "pomi now, system certificates" "$pomi" now jWave
