@@ -1,8 +1,6 @@
 #include "SongSearch.h"
 
-#include <memory>
-
-#include <curl/curl.h>
+#include <uriparser/Uri.h>
 
 std::string songSearchURL(const SongSearchService& service, std::string_view title,
                           std::string_view artist)
@@ -12,11 +10,11 @@ std::string songSearchURL(const SongSearchService& service, std::string_view tit
         query += ' ';
         query += artist;
     }
-    // curl escapes every byte but the unreserved ones, and needs no handle for it.
-    const std::unique_ptr<char, decltype(&curl_free)> escaped(
-        curl_easy_escape(nullptr, query.data(), static_cast<int>(query.size())), &curl_free);
-    if (!escaped) {
-        return std::string(service.queryPrefix);
-    }
-    return std::string(service.queryPrefix) + escaped.get();
+    // Every byte but the unreserved ones is percent-encoded, a space as "%20". An escape takes at
+    // most three bytes for one.
+    std::string escaped(query.size() * 3 + 1, '\0');
+    const char* end = uriEscapeExA(query.data(), query.data() + query.size(), escaped.data(),
+                                   URI_FALSE, URI_FALSE);
+    escaped.resize(static_cast<std::size_t>(end - escaped.data()));
+    return std::string(service.queryPrefix) + escaped;
 }
