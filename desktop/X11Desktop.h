@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include <QRect>
+
 class QWidget;
 
 // What X11 window managers need to hear about a window that lives on the desktop rather than
@@ -7,12 +11,21 @@ class QWidget;
 // platform) each is a no-op.
 namespace X11Desktop {
 
-// Below ordinary windows, on every workspace, out of the task bar and the pager. Call before
-// each show: managers drop these states when a window is hidden.
-void keepOnDesktop(QWidget& window);
+// Whether Qt talks to an X server (X11 or XWayland).
+bool available();
 
-// Asks compositors that draw shadows under windows to leave this one without.
-void dropShadow(QWidget& window);
+// Before the window is mapped: below ordinary windows, on every workspace, out of the task bar,
+// the pager and the window switcher. Managers drop these states when a window is withdrawn, so
+// call it before each show.
+void prepareDesktopWindow(QWidget& window);
+
+// Once the window is mapped: the same asked again of the window manager by client messages,
+// which some managers (KWin) only honour for a mapped window.
+void requestDesktopStates(QWidget& window);
+
+// Takes the pointer only inside the area (window coordinates), or everywhere without one. Also
+// the frame a reparenting manager put around the window, which would take the clicks otherwise.
+void setInputArea(QWidget& window, std::optional<QRect> area);
 
 // Whether a compositing manager draws translucent windows; without one their clear pixels
 // show black.

@@ -4,6 +4,7 @@
 #include "BundleInfo.h"
 #include "DesktopCardPanel.h"
 #include "DesktopLinkOpener.h"
+#include "DesktopSurfaces.h"
 #include "FavouriteArtistsDialog.h"
 #include "FavouriteWatch.h"
 #include "LoginItem.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv)
             panels, companions != nullptr ? companions->menuParts() : RadioMenuParts{});
     };
     views.panels.makeDesktopPanel = [](RadioPanels& panels) -> std::unique_ptr<QWidget> {
-        return std::make_unique<DesktopCardPanel>(panels, panels.defaults());
+        return std::make_unique<DesktopCardPanel>(panels, panels.defaults(), makeDesktopSurface);
     };
     views.panels.pickImage = openCoverPicker;
     views.panels.showAlert = openAlert;

@@ -7,7 +7,7 @@ packages=(
     libicu-dev libsimdjson-dev libcurl4-openssl-dev libsqlite3-dev libvips-dev nlohmann-json3-dev libssl-dev
     libjpeg-dev libexif-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsystemd-dev
-    qt6-base-dev libxcb1-dev fonts-noto-cjk fonts-noto-cjk-extra
+    qt6-base-dev libxcb1-dev libxcb-shape0-dev fonts-noto-cjk fonts-noto-cjk-extra
     liburiparser-dev
     clang-16 libclang-rt-16-dev
     dbus-daemon

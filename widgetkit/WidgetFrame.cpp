@@ -15,17 +15,13 @@ WidgetFrame::WidgetFrame(const WidgetDeclaration& declaration, WidgetFamily fami
     setMask(shape(family));
 }
 
-namespace {
-
-QPainterPath outline(WidgetFamily family)
+QPainterPath WidgetFrame::outline(WidgetFamily family)
 {
     QPainterPath path;
     path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(widgetSize(family))),
                         WidgetFrame::cornerRadius, WidgetFrame::cornerRadius);
     return path;
 }
-
-} // namespace
 
 QRegion WidgetFrame::shape(WidgetFamily family)
 {
@@ -47,6 +43,7 @@ void WidgetFrame::showEntry(const WidgetEntry& entry)
         m_content->show();
     }
     update();
+    Q_EMIT entryShown();
 }
 
 void WidgetFrame::paintEvent(QPaintEvent*)
@@ -78,7 +75,7 @@ QImage renderWidget(const WidgetDeclaration& declaration, const WidgetEntry& ent
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
-    QPainterPath corners = outline(family);
+    QPainterPath corners = WidgetFrame::outline(family);
     corners.addRect(QRectF(QPointF(0, 0), QSizeF(size)));
     corners.setFillRule(Qt::OddEvenFill);
     painter.fillPath(corners, Qt::black);

@@ -2,6 +2,7 @@
 
 #include "WidgetDeclaration.h"
 
+#include <QPainterPath>
 #include <QUrl>
 #include <QWidget>
 
@@ -24,13 +25,18 @@ public:
     // Replaces the view with the view of this entry.
     void showEntry(const WidgetEntry& entry);
 
-    // The widget's outline, for a window to take as its shape.
+    // The widget's outline, and the same cut to whole pixels for a window's shape.
+    static QPainterPath outline(WidgetFamily family);
     static QRegion shape(WidgetFamily family);
 
     WidgetFamily family() const { return m_family; }
 
     // The link of the entry on show; empty when it has none.
     const QUrl& url() const { return m_url; }
+
+Q_SIGNALS:
+    // A new entry's view is in place.
+    void entryShown();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "DesktopLinkOpener.h"
 #include "DesktopSession.h"
+#include "DesktopSurfaces.h"
 #include "SqliteWidgetStore.h"
 #include "WidgetEditDialog.h"
 #include "WidgetFrame.h"
@@ -153,8 +154,8 @@ void WidgetHost::moveWidget(const std::string& id, QPoint position)
     }
     widget->position = position;
     save(*widget);
-    if (WidgetWindow* shown = window(id); shown != nullptr && shown->pos() != position) {
-        shown->move(position);
+    if (WidgetWindow* shown = window(id); shown != nullptr && shown->place() != position) {
+        shown->setPlace(position);
     }
 }
 
@@ -236,7 +237,7 @@ WidgetEditDialog* WidgetHost::editDialog() const
 void WidgetHost::open(const PlacedWidget& widget)
 {
     auto* window = new WidgetWindow(m_declaration, widget.id, widget.family,
-                                    m_declaration.intent.parameter.has_value());
+                                    m_declaration.intent.parameter.has_value(), makeDesktopSurface);
     m_windows[widget.id] = window;
     const std::string id = widget.id;
     connect(window, &WidgetWindow::moved, this,
@@ -246,7 +247,7 @@ void WidgetHost::open(const PlacedWidget& widget)
     connect(window, &WidgetWindow::addRequested, this, &WidgetHost::showGallery);
     connect(window, &WidgetWindow::removeRequested, this, [this, id] { remove(id); });
     window->setLoginItem(m_loginItem);
-    window->move(widget.position);
+    window->setPlace(widget.position);
     m_scheduler->add(widget.id, widget.family, widget.configuration);
     window->show();
 }

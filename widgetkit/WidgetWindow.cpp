@@ -1,79 +1,59 @@
 #include "WidgetWindow.h"
 
-#include "DesktopWindowHints.h"
 #include "LoginItemAction.h"
 #include "QtText.h"
 #include "WidgetFrame.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QMenu>
-#include <QMouseEvent>
+#include <QPointer>
 
 const QString WidgetWindow::editText = QStringLiteral("ウィジェットを編集…");
 const QString WidgetWindow::addText = QStringLiteral("ウィジェットを追加…");
 const QString WidgetWindow::removeText = QStringLiteral("ウィジェットを削除");
 
+namespace {
+
+DesktopSurface::Spec widgetSpec(const WidgetDeclaration& declaration, WidgetFamily family)
+{
+    return {
+        .role = QString::fromStdString(declaration.displayName),
+        .size = widgetSize(family),
+        .outline = WidgetFrame::outline(family),
+        .inputArea = std::nullopt,
+        // A press that wanders a little is still a click.
+        .dragThreshold = QApplication::startDragDistance(),
+        .cursor = Qt::ArrowCursor,
+        .dragCursor = Qt::ClosedHandCursor,
+        .toolTip = {},
+        .accessibleName = QString::fromStdString(declaration.displayName),
+    };
+}
+
+} // namespace
+
 WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
-                           WidgetFamily family, bool editable)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::WindowStaysOnBottomHint)
-    , m_id(std::move(id))
+                           WidgetFamily family, bool editable, const SurfaceFactory& makeSurface)
+    : m_id(std::move(id))
     , m_editable(editable)
-    , m_frame(new WidgetFrame(declaration, family, this))
+    , m_frame(new WidgetFrame(declaration, family))
 {
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setWindowTitle(qText(declaration.displayName));
-    setFixedSize(widgetSize(family));
-    setMask(WidgetFrame::shape(family));
-    winId();
-    applyDesktopWindowHints(*this);
+    // The surface cuts the outline, smoothly where it can; the frame's own one-bit shape would
+    // leave steps.
+    m_frame->clearMask();
+    m_surface = makeSurface(widgetSpec(declaration, family), m_frame);
+    connect(m_frame, &WidgetFrame::entryShown, m_surface.get(), &DesktopSurface::contentChanged);
+    connect(m_surface.get(), &DesktopSurface::dragFinished, this,
+            [this] { Q_EMIT moved(m_surface->place()); });
+    connect(m_surface.get(), &DesktopSurface::clicked, this, &WidgetWindow::clicked);
+    connect(m_surface.get(), &DesktopSurface::contextMenuRequested, this, &WidgetWindow::openMenu);
 }
 
-void WidgetWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    m_pressed = true;
-    m_dragging = false;
-    m_pressGlobal = event->globalPosition().toPoint();
-    m_pressWindowPosition = pos();
-}
+WidgetWindow::~WidgetWindow() = default;
 
-void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
+void WidgetWindow::openMenu(QPoint global)
 {
-    if (!m_pressed) {
-        return;
-    }
-    const QPoint offset = event->globalPosition().toPoint() - m_pressGlobal;
-    if (!m_dragging && offset.manhattanLength() >= QApplication::startDragDistance()) {
-        m_dragging = true;
-    }
-    if (m_dragging) {
-        move(m_pressWindowPosition + offset);
-    }
-}
-
-void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !m_pressed) {
-        return;
-    }
-    m_pressed = false;
-    if (m_dragging) {
-        m_dragging = false;
-        Q_EMIT moved(pos());
-        return;
-    }
-    Q_EMIT clicked();
-}
-
-void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
+    QMenu menu;
     QAction* edit = m_editable ? menu.addAction(editText) : nullptr;
     QAction* add = menu.addAction(addText);
     menu.addSeparator();
@@ -83,8 +63,9 @@ void WidgetWindow::contextMenuEvent(QContextMenuEvent* event)
         menu.addAction(makeLoginItemAction(m_loginItem, &menu));
     }
     // Handed on once the menu has closed; the receiver must not delete this window at once.
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == nullptr) {
+    const QPointer<WidgetWindow> alive(this);
+    QAction* chosen = menu.exec(global);
+    if (chosen == nullptr || !alive) {
         return;
     }
     if (chosen == edit) {

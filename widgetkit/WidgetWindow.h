@@ -1,32 +1,50 @@
 #pragma once
 
+#include "DesktopSurface.h"
 #include "LoginItem.h"
 #include "WidgetDeclaration.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <QObject>
 #include <QPoint>
-#include <QWidget>
 
 class WidgetFrame;
 
-// One placed widget on the desktop: a frameless window below ordinary windows, on every
-// workspace, out of the task bar and pager, that never takes the focus. Dragging it moves it; a
-// click without a drag, and the context menu's commands, are handed on as signals.
-class WidgetWindow final : public QWidget {
+// One placed widget on the desktop: a desktop surface (below ordinary windows, on every
+// workspace, out of the task bar and pager, never focused) showing the widget's frame. Dragging
+// it moves it; a click without a drag, and the context menu's commands, are handed on as signals.
+class WidgetWindow final : public QObject {
     Q_OBJECT
 
 public:
+    using SurfaceFactory =
+        std::function<std::unique_ptr<DesktopSurface>(DesktopSurface::Spec, QWidget* content)>;
+
     WidgetWindow(const WidgetDeclaration& declaration, std::string id, WidgetFamily family,
-                 bool editable);
+                 bool editable, const SurfaceFactory& makeSurface);
+    ~WidgetWindow() override;
 
     const std::string& id() const { return m_id; }
 
     // Offers the switch for starting the host at login in the context menu.
     void setLoginItem(std::shared_ptr<const LoginItem> item) { m_loginItem = std::move(item); }
 
-    WidgetFrame& frame() { return *m_frame; }
+    WidgetFrame& frame() const { return *m_frame; }
+
+    DesktopSurface& surface() const { return *m_surface; }
+
+    QPoint place() const { return m_surface->place(); }
+
+    void setPlace(QPoint place) { m_surface->setPlace(place); }
+
+    void show() { m_surface->show(); }
+
+    void hide() { m_surface->hide(); }
+
+    bool isVisible() const { return m_surface->isShown(); }
 
     // The context menu's texts.
     static const QString editText;
@@ -41,19 +59,12 @@ Q_SIGNALS:
     void addRequested();
     void removeRequested();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
-
 private:
+    void openMenu(QPoint global);
+
     std::string m_id;
     bool m_editable;
     WidgetFrame* m_frame;
+    std::unique_ptr<DesktopSurface> m_surface;
     std::shared_ptr<const LoginItem> m_loginItem;
-    bool m_pressed = false;
-    bool m_dragging = false;
-    QPoint m_pressGlobal;
-    QPoint m_pressWindowPosition;
 };

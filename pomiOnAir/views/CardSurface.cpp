@@ -9,9 +9,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-CardSurface::CardSurface(RadioPanels& panels, QWidget* parent)
+CardSurface::CardSurface(RadioPanels& panels, Corners corners, QWidget* parent)
     : QWidget(parent)
     , m_panels(panels)
+    , m_corners(corners)
     , m_card(new RadioCardWidget(this))
 {
     setFixedSize(CardPlacement::cardSize);
@@ -27,7 +28,8 @@ CardSurface::CardSurface(RadioPanels& panels, QWidget* parent)
 void CardSurface::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintCardBackground(painter, QRectF(rect()), cardBackgroundCornerRadius);
+    paintCardBackground(painter, QRectF(rect()),
+                        m_corners == Corners::rounded ? cardBackgroundCornerRadius : 0);
 }
 
 void CardSurface::follow()

@@ -12,7 +12,14 @@ class CardSurface : public QWidget {
     Q_OBJECT
 
 public:
-    explicit CardSurface(RadioPanels& panels, QWidget* parent = nullptr);
+    enum class Corners {
+        rounded,
+        // Filled to the edges, for a window that cuts the corners itself: a rounded fill would
+        // leave half-covered pixels inside a window's one-bit shape, which show dark.
+        square,
+    };
+
+    CardSurface(RadioPanels& panels, Corners corners, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     // After the card has taken a new reading, station or cover.
@@ -25,5 +32,6 @@ private:
     void follow();
 
     RadioPanels& m_panels;
+    Corners m_corners;
     RadioCardWidget* m_card;
 };

@@ -5,15 +5,11 @@
 #include "CardPlacement.h"
 #include "CardSurface.h"
 #include "DefaultsStore.h"
-#include "X11Desktop.h"
 
 #include <vector>
 
-#include <QCursor>
 #include <QGuiApplication>
-#include <QPainterPath>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWindow>
 
 namespace {
@@ -42,75 +38,73 @@ std::optional<std::size_t> mainScreenIndex()
     return static_cast<std::size_t>(index);
 }
 
-// The outline of the card's background, so no corner shows past it.
-QRegion roundedRegion(QSize size)
+DesktopSurface::Spec cardSpec()
 {
-    const QPainterPath path =
-        continuousRoundedRect(QRectF(QPointF(), QSizeF(size)), cardBackgroundCornerRadius);
-    return QRegion(path.toFillPolygon().toPolygon());
+    return {
+        .role = QStringLiteral("pomiOnAir.desktopCard"),
+        .size = CardPlacement::cardSize,
+        .outline = continuousRoundedRect(QRectF(QPointF(), QSizeF(CardPlacement::cardSize)),
+                                         cardBackgroundCornerRadius),
+        .inputArea = CardPlacement::stripRect({0, 0}),
+        .dragThreshold = 0,
+        .cursor = Qt::OpenHandCursor,
+        .dragCursor = Qt::ClosedHandCursor,
+        .toolTip = QStringLiteral("ドラッグして常駐カードを移動"),
+        .accessibleName = QStringLiteral("常駐カードの移動"),
+    };
+}
+
+// The card filled to its edges with the strip's look over its top band.
+CardSurface* cardContent(RadioPanels& panels)
+{
+    auto* card = new CardSurface(panels, CardSurface::Corners::square);
+    auto* strip = new CardDragHeader(card);
+    strip->move(CardPlacement::stripRect({0, 0}).topLeft());
+    return card;
 }
 
 } // namespace
 
-DesktopCardPanel::DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
-                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
-    , m_defaults(defaults)
-    , m_surface(new CardSurface(panels, this))
-    , m_strip(nullptr)
+DesktopCardPanel::DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults,
+                                   const SurfaceFactory& makeSurface)
+    : m_defaults(defaults)
+    , m_surface(makeSurface(cardSpec(), cardContent(panels)))
 {
-    setObjectName("pomiOnAir.desktopCard");
-    setWindowTitle("pomiOnAir");
-    setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFixedSize(CardPlacement::cardSize);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_surface);
-    // Without a compositor the clear corners would show black; cut them off instead.
-    if (!X11Desktop::compositorRunning()) {
-        setMask(roundedRegion(CardPlacement::cardSize));
-    }
-
-    const auto areas = screenAreas();
-    move(CardPlacement::initialOrigin(m_defaults.text(CardPlacement::originKey), areas,
-                                      mainScreenIndex()));
-
-    m_strip = new CardDragHeader(*this, *m_surface);
-    m_strip->move(CardPlacement::stripRect(pos()).topLeft());
-    connect(m_strip, &CardDragHeader::dragFinished, this, &DesktopCardPanel::settle);
-    connect(m_surface, &CardSurface::cardChanged, m_strip, qOverload<>(&QWidget::update));
+    setObjectName("pomiOnAir.desktopCardPanel");
+    setAttribute(Qt::WA_DontShowOnScreen);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    connect(static_cast<CardSurface*>(&m_surface->content()), &CardSurface::cardChanged,
+            m_surface.get(), &DesktopSurface::contentChanged);
+    connect(m_surface.get(), &DesktopSurface::dragFinished, this, &DesktopCardPanel::settle);
+    m_surface->setPlace(CardPlacement::initialOrigin(m_defaults.text(CardPlacement::originKey),
+                                                     screenAreas(), mainScreenIndex()));
 }
+
+DesktopCardPanel::~DesktopCardPanel() = default;
 
 void DesktopCardPanel::setVisible(bool visible)
 {
-    if (visible) {
-        X11Desktop::keepOnDesktop(*this);
-    }
     QWidget::setVisible(visible);
-    if (!m_strip) {
-        return;
-    }
-    m_strip->setVisible(visible);
     if (visible) {
-        m_strip->raise();
+        m_surface->show();
+    } else {
+        m_surface->hide();
     }
 }
 
-void DesktopCardPanel::moveEvent(QMoveEvent* event)
+void DesktopCardPanel::settle(QPoint mouse)
 {
-    if (m_strip) {
-        m_strip->move(CardPlacement::stripRect(pos()).topLeft());
-    }
-    QWidget::moveEvent(event);
-}
-
-void DesktopCardPanel::settle()
-{
+    const QRect card(m_surface->place(), CardPlacement::cardSize);
+    // The screen the card is on: the one it overlaps most.
     std::optional<QRect> ownArea;
-    if (const QScreen* own = screen()) {
-        ownArea = own->availableGeometry();
+    int overlap = 0;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->geometry().intersected(card);
+        if (common.width() * common.height() > overlap) {
+            overlap = common.width() * common.height();
+            ownArea = screen->availableGeometry();
+        }
     }
-    move(CardPlacement::settledOrigin(geometry(), QCursor::pos(), screenAreas(), ownArea));
-    m_defaults.setText(CardPlacement::originKey, CardPlacement::originText(pos()));
+    m_surface->setPlace(CardPlacement::settledOrigin(card, mouse, screenAreas(), ownArea));
+    m_defaults.setText(CardPlacement::originKey, CardPlacement::originText(m_surface->place()));
 }

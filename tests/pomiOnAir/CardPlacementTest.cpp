@@ -1,7 +1,5 @@
 #include "CardPlacement.h"
 
-#include "CardDrag.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,43 +160,4 @@ TEST(CardPlacement, OriginTextRoundTrips)
         SCOPED_TRACE(row.text);
         EXPECT_EQ(CardPlacement::originFromText(row.text), row.point);
     }
-}
-
-TEST(CardDrag, PressWithoutDragMovesAndStoresNothing)
-{
-    CardDrag drag;
-    drag.press({500, 300}, {400, 280});
-    EXPECT_FALSE(drag.dragging());
-    EXPECT_FALSE(drag.release());
-    // A later drag starts from its own press.
-    drag.press({600, 300}, {400, 280});
-    EXPECT_EQ(drag.drag({610, 290}).origin, QPoint(410, 270));
-}
-
-TEST(CardDrag, FollowsTheMouseFromWhereThePressFoundTheCard)
-{
-    CardDrag drag;
-    drag.press({500, 300}, {400, 280});
-
-    const auto first = drag.drag({520, 310});
-    EXPECT_TRUE(first.started);
-    EXPECT_EQ(first.origin, QPoint(420, 290));
-
-    const auto second = drag.drag({300, 900});
-    EXPECT_FALSE(second.started);
-    EXPECT_EQ(second.origin, QPoint(200, 880));
-
-    EXPECT_TRUE(drag.dragging());
-    EXPECT_TRUE(drag.release());
-    EXPECT_FALSE(drag.dragging());
-    EXPECT_FALSE(drag.release());
-}
-
-TEST(CardDrag, DragWithoutAPressMovesNothingButStillSettles)
-{
-    CardDrag drag;
-    const auto step = drag.drag({10, 10});
-    EXPECT_TRUE(step.started);
-    EXPECT_EQ(step.origin, std::nullopt);
-    EXPECT_TRUE(drag.release());
 }

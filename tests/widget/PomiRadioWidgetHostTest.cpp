@@ -74,7 +74,7 @@ protected:
         if (window == nullptr) {
             return false;
         }
-        const auto* card = window->findChild<RadioCardWidget*>();
+        const auto* card = window->frame().findChild<RadioCardWidget*>();
         return card != nullptr && card->card().station == station &&
                card->card().reading.status == RadioStatus::live;
     }
@@ -93,7 +93,7 @@ TEST_F(PomiRadioWidgetHostTest, PlacedWidgetShowsItsStationAndFollowsTheEditor)
 
     const std::string id = host->place(WidgetFamily::systemSmall);
     ASSERT_TRUE(waitUntil([&] { return showsLive(*host, id, RadioStation::jWave); }));
-    EXPECT_EQ(host->window(id)->findChild<RadioCardWidget*>()->card().reading.track->title,
+    EXPECT_EQ(host->window(id)->frame().findChild<RadioCardWidget*>()->card().reading.track->title,
               StationPages::jWaveTrack.title);
     EXPECT_THAT(sink->messages(), Contains("Configured station ID: unset"));
 

@@ -10,15 +10,16 @@
 #include "WidgetGallery.h"
 #include "WidgetKitFakes.h"
 #include "WidgetWindow.h"
+#include "X11DesktopSurface.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,9 +75,24 @@ protected:
         }
     }
 
+    // The window the widget is on screen in: the X11 one, which the offscreen platform runs too.
+    static QWidget& onScreen(WidgetWindow* window)
+    {
+        return dynamic_cast<X11DesktopSurface&>(window->surface()).window();
+    }
+
+    // A right press, as the window system delivers it.
+    static void rightPress(WidgetWindow* window, QPoint local)
+    {
+        QWidget& shown = onScreen(window);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(local),
+                          QPointF(shown.mapToGlobal(local)), Qt::RightButton, Qt::RightButton, {});
+        QApplication::sendEvent(&shown, &event);
+    }
+
     static std::string shownText(WidgetWindow* window)
     {
-        auto* label = window->findChild<QLabel*>("fakeEntry");
+        auto* label = window->frame().findChild<QLabel*>("fakeEntry");
         return label == nullptr ? "" : label->text().toStdString();
     }
 
@@ -106,19 +122,15 @@ TEST_F(WidgetHostTest, PlacedWidgetsShowInDesktopWindowsAndAClickOpensTheirLink)
     ASSERT_TRUE(one != nullptr && two != nullptr);
     for (WidgetWindow* window : {one, two}) {
         EXPECT_TRUE(window->isVisible());
-        const Qt::WindowFlags flags = window->windowFlags();
-        EXPECT_TRUE(flags.testFlags(Qt::Tool | Qt::FramelessWindowHint |
-                                    Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnBottomHint));
+        EXPECT_TRUE(onScreen(window).isVisible());
     }
-    EXPECT_EQ(one->size(), QSize(170, 170));
-    EXPECT_EQ(two->size(), QSize(364, 170));
-    EXPECT_EQ(one->pos(), QPoint(100, 120));
-    EXPECT_EQ(two->pos(), QPoint(400, 120));
+    EXPECT_EQ(onScreen(one).geometry(), QRect(100, 120, 170, 170));
+    EXPECT_EQ(onScreen(two).geometry(), QRect(400, 120, 364, 170));
     ASSERT_TRUE(waitUntil([&] { return shownText(one) == "a #1" && shownText(two) == "b #1"; }));
 
     // Through the window system, as a real click comes: over the drawn view, not beside it.
-    QTest::mouseClick(two->windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
-    QTest::mouseClick(one->windowHandle(), Qt::LeftButton, {}, QPoint(85, 85));
+    QTest::mouseClick(onScreen(two).windowHandle(), Qt::LeftButton, {}, QPoint(60, 40));
+    QTest::mouseClick(onScreen(one).windowHandle(), Qt::LeftButton, {}, QPoint(85, 85));
     EXPECT_THAT(links.opened, ElementsAre(QUrl("fake://b"), QUrl("fake://a")));
 
     host->reloadTimelines("other.Kind");
@@ -179,16 +191,16 @@ TEST_F(WidgetHostTest, DraggingMovesTheWidgetAndStoresWhereItWasLetGo)
         const QPointF global = QPointF(QPoint(100, 120) + grab + offset);
         QMouseEvent event(type, QPointF(grab + offset), global,
                           type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
-        QApplication::sendEvent(window, &event);
+        QApplication::sendEvent(&onScreen(window), &event);
     };
     send(QEvent::MouseButtonPress, {}, Qt::LeftButton);
     send(QEvent::MouseMove, {1, 1}, Qt::LeftButton); // within the drag distance: still a click
-    EXPECT_EQ(window->pos(), QPoint(100, 120));
+    EXPECT_EQ(window->place(), QPoint(100, 120));
     send(QEvent::MouseMove, {60, 80}, Qt::LeftButton);
     send(QEvent::MouseMove, {250, -40}, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, {250, -40}, Qt::NoButton);
 
-    EXPECT_EQ(window->pos(), QPoint(350, 80));
+    EXPECT_EQ(window->place(), QPoint(350, 80));
     EXPECT_TRUE(links.opened.empty());
     EXPECT_EQ(host->placedWidgets().front().position, QPoint(350, 80));
     EXPECT_EQ(openStore()->load().front().position, QPoint(350, 80));
@@ -247,9 +259,7 @@ TEST_F(WidgetHostTest, TheContextMenuOffersEditAddAndRemove)
         menu->setActiveAction(menu->actions().last());
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                            window->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(window, &event);
+    rightPress(window, QPoint(20, 20));
 
     EXPECT_EQ(texts,
               QStringList({"ウィジェットを編集…", "ウィジェットを追加…", "ウィジェットを削除"}));
@@ -317,7 +327,7 @@ TEST_F(WidgetHostTest, PlacedWidgetsComeBackAfterARestart)
     auto host = makeHost();
     host->start();
     EXPECT_EQ(host->placedWidgets(), before);
-    EXPECT_EQ(host->window(before[0].id)->pos(), QPoint(30, 40));
+    EXPECT_EQ(host->window(before[0].id)->place(), QPoint(30, 40));
     ASSERT_TRUE(
         waitUntil([&] { return shownText(host->window(before[0].id)).starts_with("a #"); }));
     EXPECT_TRUE(sink->lines().empty());
@@ -329,7 +339,7 @@ TEST_F(WidgetHostTest, AWidgetLeftOffEveryScreenComesBackOntoOne)
         {PlacedWidget{"lost", "test.Fake", WidgetFamily::systemSmall, QPoint(90000, 90000), {}}});
     auto host = makeHost();
     host->start();
-    const QPoint position = host->window("lost")->pos();
+    const QPoint position = host->window("lost")->place();
     EXPECT_TRUE(
         QGuiApplication::primaryScreen()->geometry().contains(QRect(position, QSize(170, 170))));
     EXPECT_EQ(openStore()->load().front().position, position);
@@ -382,9 +392,7 @@ TEST_F(WidgetHostTest, TheGalleryAndEachWidgetsMenuTurnTheStartAtLoginOnAndOff)
         menu->setActiveAction(last);
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
-                            window->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(window, &event);
+    rightPress(window, QPoint(20, 20));
 
     EXPECT_TRUE(shownChecked);
     EXPECT_FALSE(item->isEnabled());
