@@ -35,9 +35,11 @@ class DesktopSurface : public QObject {
 
 public:
     struct Spec {
-        // Names the surface to the window system (the X11 window's title and instance name, a
-        // layer surface's namespace).
+        // Names the surface to the window system (the X11 window's role, a layer surface's
+        // namespace).
         QString role;
+        // What the window system may show of it (the X11 window's title); the role when empty.
+        QString title;
         QSize size;
         // The surface's shape in its own coordinates; what the content draws outside it is not
         // shown. Empty: the whole rectangle.

@@ -144,6 +144,11 @@ void prepareDesktopWindow(QWidget& window)
                         32, static_cast<std::uint32_t>(states.size()), states.data());
     xcb_change_property(x11, XCB_PROP_MODE_REPLACE, id, atom(x11, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &everyDesktop);
+    // Qt adds KDE's override type to frameless windows, which KWin takes for a window outside
+    // its stacking rules.
+    const xcb_atom_t normal = atom(x11, "_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_change_property(x11, XCB_PROP_MODE_REPLACE, id, atom(x11, "_NET_WM_WINDOW_TYPE"),
+                        XCB_ATOM_ATOM, 32, 1, &normal);
     xcb_flush(x11);
 }
 

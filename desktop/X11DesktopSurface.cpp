@@ -57,7 +57,8 @@ public:
     {
         const Spec& spec = surface.spec();
         setObjectName(spec.role);
-        setWindowTitle(spec.role);
+        setWindowRole(spec.role);
+        setWindowTitle(spec.title.isEmpty() ? spec.role : spec.title);
         setAccessibleName(spec.accessibleName);
         setToolTip(spec.toolTip);
         setCursor(spec.cursor);

@@ -1,6 +1,7 @@
 #include "WidgetHost.h"
 
 #include "DesktopLinkOpener.h"
+#include "DesktopPoints.h"
 #include "DesktopSession.h"
 #include "DesktopSurfaces.h"
 #include "SqliteWidgetStore.h"
@@ -276,15 +277,26 @@ PlacedWidget* WidgetHost::find(const std::string& id)
     return found == m_placed.end() ? nullptr : &*found;
 }
 
+namespace {
+
+QSize sizeInPoints(WidgetFamily family)
+{
+    return DesktopPoints::fromQt(QRect(QPoint(), widgetSize(family))).size();
+}
+
+} // namespace
+
 QPoint WidgetHost::freePosition(WidgetFamily family) const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
-    const QSize size = widgetSize(family);
+    // Widgets are placed in the desktop's points, as stored.
+    const QRect area = screen != nullptr ? DesktopPoints::fromQt(screen->availableGeometry())
+                                         : QRect(0, 0, 1280, 800);
+    const QSize size = sizeInPoints(family);
     auto taken = [this, size](QPoint corner) {
         const QRect candidate(corner, size);
         return std::any_of(m_placed.begin(), m_placed.end(), [&](const PlacedWidget& other) {
-            return QRect(other.position, widgetSize(other.family))
+            return QRect(other.position, sizeInPoints(other.family))
                 .adjusted(-placementGap / 2, -placementGap / 2, placementGap / 2, placementGap / 2)
                 .intersects(candidate);
         });
@@ -306,11 +318,11 @@ QPoint WidgetHost::freePosition(WidgetFamily family) const
 
 bool WidgetHost::onScreen(const PlacedWidget& widget) const
 {
-    const QRect frame(widget.position, widgetSize(widget.family));
+    const QRect frame(widget.position, sizeInPoints(widget.family));
     const auto screens = QGuiApplication::screens();
     return std::any_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
-        return screen->geometry().intersected(frame).width() >= 40 &&
-               screen->geometry().intersected(frame).height() >= 40;
+        const QRect common = DesktopPoints::fromQt(screen->geometry()).intersected(frame);
+        return common.width() >= 40 && common.height() >= 40;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "WidgetWindow.h"
 
+#include "DesktopPoints.h"
 #include "LoginItemAction.h"
 #include "QtText.h"
 #include "WidgetFrame.h"
@@ -17,7 +18,8 @@ namespace {
 DesktopSurface::Spec widgetSpec(const WidgetDeclaration& declaration, WidgetFamily family)
 {
     return {
-        .role = QString::fromStdString(declaration.displayName),
+        .role = QString::fromStdString(declaration.kind),
+        .title = QString::fromStdString(declaration.displayName),
         .size = widgetSize(family),
         .outline = WidgetFrame::outline(family),
         .inputArea = std::nullopt,
@@ -44,12 +46,22 @@ WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
     m_surface = makeSurface(widgetSpec(declaration, family), m_frame);
     connect(m_frame, &WidgetFrame::entryShown, m_surface.get(), &DesktopSurface::contentChanged);
     connect(m_surface.get(), &DesktopSurface::dragFinished, this,
-            [this] { Q_EMIT moved(m_surface->place()); });
+            [this] { Q_EMIT moved(place()); });
     connect(m_surface.get(), &DesktopSurface::clicked, this, &WidgetWindow::clicked);
     connect(m_surface.get(), &DesktopSurface::contextMenuRequested, this, &WidgetWindow::openMenu);
 }
 
 WidgetWindow::~WidgetWindow() = default;
+
+QPoint WidgetWindow::place() const
+{
+    return DesktopPoints::fromQt(m_surface->place());
+}
+
+void WidgetWindow::setPlace(QPoint place)
+{
+    m_surface->setPlace(DesktopPoints::toQt(place));
+}
 
 void WidgetWindow::openMenu(QPoint global)
 {

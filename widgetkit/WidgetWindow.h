@@ -36,9 +36,9 @@ public:
 
     DesktopSurface& surface() const { return *m_surface; }
 
-    QPoint place() const { return m_surface->place(); }
-
-    void setPlace(QPoint place) { m_surface->setPlace(place); }
+    // In the desktop's points, as the store keeps them (DesktopPoints).
+    QPoint place() const;
+    void setPlace(QPoint place);
 
     void show() { m_surface->show(); }
 
@@ -52,7 +52,7 @@ public:
     static const QString removeText;
 
 Q_SIGNALS:
-    // The user let go of the window at its new place.
+    // The user let go of the window at its new place, in the desktop's points.
     void moved(QPoint position);
     void clicked();
     void editRequested();

@@ -73,11 +73,11 @@ QPoint defaultOrigin(std::span<const ScreenArea> screens, std::optional<std::siz
             area.y() + defaultTopMargin};
 }
 
-QPoint initialOrigin(const std::optional<std::string>& stored, std::span<const ScreenArea> screens,
+QPoint initialOrigin(std::optional<QPoint> stored, std::span<const ScreenArea> screens,
                      std::optional<std::size_t> mainScreen)
 {
     if (stored) {
-        const QPoint origin = originFromText(*stored);
+        const QPoint origin = *stored;
         if (const ScreenArea* screen = screenContaining(screens, centreOf(origin, cardSize))) {
             return clampedInto(screen->available, origin, cardSize);
         }

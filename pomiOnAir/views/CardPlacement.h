@@ -37,7 +37,7 @@ QPoint defaultOrigin(std::span<const ScreenArea> screens, std::optional<std::siz
 
 // The place for a card built now: the stored place pulled into the available area of the screen
 // that holds the card's centre, or the default when nothing is stored or that screen is gone.
-QPoint initialOrigin(const std::optional<std::string>& stored, std::span<const ScreenArea> screens,
+QPoint initialOrigin(std::optional<QPoint> stored, std::span<const ScreenArea> screens,
                      std::optional<std::size_t> mainScreen);
 
 // Where a card dropped at `card` settles: inside the available area of the screen under the

@@ -5,6 +5,7 @@
 #include "CardPlacement.h"
 #include "CardSurface.h"
 #include "DefaultsStore.h"
+#include "DesktopPoints.h"
 
 #include <vector>
 
@@ -42,6 +43,7 @@ DesktopSurface::Spec cardSpec()
 {
     return {
         .role = QStringLiteral("pomiOnAir.desktopCard"),
+        .title = QStringLiteral("pomiOnAir"),
         .size = CardPlacement::cardSize,
         .outline = continuousRoundedRect(QRectF(QPointF(), QSizeF(CardPlacement::cardSize)),
                                          cardBackgroundCornerRadius),
@@ -76,8 +78,11 @@ DesktopCardPanel::DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults,
     connect(static_cast<CardSurface*>(&m_surface->content()), &CardSurface::cardChanged,
             m_surface.get(), &DesktopSurface::contentChanged);
     connect(m_surface.get(), &DesktopSurface::dragFinished, this, &DesktopCardPanel::settle);
-    m_surface->setPlace(CardPlacement::initialOrigin(m_defaults.text(CardPlacement::originKey),
-                                                     screenAreas(), mainScreenIndex()));
+    std::optional<QPoint> stored;
+    if (const auto text = m_defaults.text(CardPlacement::originKey)) {
+        stored = DesktopPoints::toQt(CardPlacement::originFromText(*text));
+    }
+    m_surface->setPlace(CardPlacement::initialOrigin(stored, screenAreas(), mainScreenIndex()));
 }
 
 DesktopCardPanel::~DesktopCardPanel() = default;
@@ -106,5 +111,6 @@ void DesktopCardPanel::settle(QPoint mouse)
         }
     }
     m_surface->setPlace(CardPlacement::settledOrigin(card, mouse, screenAreas(), ownArea));
-    m_defaults.setText(CardPlacement::originKey, CardPlacement::originText(m_surface->place()));
+    m_defaults.setText(CardPlacement::originKey,
+                       CardPlacement::originText(DesktopPoints::fromQt(m_surface->place())));
 }

@@ -12,6 +12,7 @@ DesktopSurface::Spec stripSpec(int threshold)
 {
     return {
         .role = "test.surface",
+        .title = {},
         .size = {320, 150},
         .outline = {},
         .inputArea = QRect(10, 3, 300, 34),

@@ -60,7 +60,11 @@ TEST(CardPlacement, InitialOrigin)
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(shown(CardPlacement::initialOrigin(row.stored, row.screens, row.mainScreen)),
+        std::optional<QPoint> stored;
+        if (row.stored) {
+            stored = CardPlacement::originFromText(*row.stored);
+        }
+        EXPECT_EQ(shown(CardPlacement::initialOrigin(stored, row.screens, row.mainScreen)),
                   shown(row.origin));
     }
 }
@@ -131,7 +135,7 @@ TEST(CardPlacement, SettledOrigin)
 TEST(CardPlacement, CardLargerThanTheAreaAlignsWithItsTopLeft)
 {
     const std::vector<ScreenArea> tiny{{{0, 0, 300, 140}, {0, 20, 300, 120}}};
-    EXPECT_EQ(shown(CardPlacement::initialOrigin("{50, 60}", tiny, 0)), shown({0, 20}));
+    EXPECT_EQ(shown(CardPlacement::initialOrigin(QPoint(50, 60), tiny, 0)), shown({0, 20}));
     EXPECT_EQ(
         shown(CardPlacement::settledOrigin({{50, 60}, CardPlacement::cardSize}, {5, 5}, tiny, {})),
         shown({0, 20}));
