@@ -89,37 +89,6 @@ void shapeInput(xcb_connection_t* x11, xcb_window_t window, std::optional<QRect>
                          window, 0, 0, 1, &rectangle);
 }
 
-// The window a reparenting manager framed the window in, with the window's offset inside it;
-// nothing when the window is the root's own child.
-std::optional<std::pair<xcb_window_t, QPoint>> frameOf(xcb_connection_t* x11, xcb_window_t window)
-{
-    const xcb_window_t root = rootOf(x11);
-    xcb_window_t child = window;
-    QPoint offset;
-    // Managers nest a few windows deep at most.
-    for (int depth = 0; depth < 4; ++depth) {
-        const ReplyPtr<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(x11, xcb_query_tree(x11, child), nullptr));
-        if (!tree) {
-            return std::nullopt;
-        }
-        if (tree->parent == root || tree->parent == XCB_WINDOW_NONE) {
-            if (child == window) {
-                return std::nullopt;
-            }
-            return std::pair{child, offset};
-        }
-        const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-            xcb_get_geometry_reply(x11, xcb_get_geometry(x11, child), nullptr));
-        if (geometry) {
-            offset +=
-                QPoint(geometry->x + geometry->border_width, geometry->y + geometry->border_width);
-        }
-        child = tree->parent;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool available()
@@ -177,12 +146,7 @@ void setInputArea(QWidget& window, std::optional<QRect> area)
     if (!x11) {
         return;
     }
-    const xcb_window_t id = idOf(window);
-    shapeInput(x11, id, area);
-    if (const auto frame = frameOf(x11, id)) {
-        shapeInput(x11, frame->first,
-                   area ? std::optional(area->translated(frame->second)) : std::nullopt);
-    }
+    shapeInput(x11, idOf(window), area);
     xcb_flush(x11);
 }
 

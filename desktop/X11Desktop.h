@@ -23,8 +23,9 @@ void prepareDesktopWindow(QWidget& window);
 // which some managers (KWin) only honour for a mapped window.
 void requestDesktopStates(QWidget& window);
 
-// Takes the pointer only inside the area (window coordinates), or everywhere without one. Also
-// the frame a reparenting manager put around the window, which would take the clicks otherwise.
+// Takes the pointer only inside the area (window coordinates), or everywhere without one.
+// Reparenting managers give their frame the same input shape, as long as it is not empty: a
+// window made wholly transparent for input leaves the clicks to its frame.
 void setInputArea(QWidget& window, std::optional<QRect> area);
 
 // Whether a compositing manager draws translucent windows; without one their clear pixels

@@ -120,7 +120,6 @@ X11DesktopSurface::X11DesktopSurface(Spec spec, QWidget* content)
 {
     m_window->winId();
     m_window->windowHandle()->installEventFilter(this);
-    X11Desktop::setInputArea(*m_window, this->spec().inputArea);
 }
 
 X11DesktopSurface::~X11DesktopSurface()
@@ -151,6 +150,8 @@ void X11DesktopSurface::show()
     cutCorners();
     X11Desktop::prepareDesktopWindow(*m_window);
     m_window->show();
+    // Qt gives a window that is not transparent for input its whole extent when it maps it.
+    X11Desktop::setInputArea(*m_window, spec().inputArea);
     X11Desktop::requestDesktopStates(*m_window);
     m_awaitingExpose = true;
 }
@@ -180,7 +181,7 @@ bool X11DesktopSurface::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Expose && m_awaitingExpose && m_window->windowHandle() &&
         m_window->windowHandle()->isExposed()) {
         m_awaitingExpose = false;
-        // By now a reparenting manager has framed the window, and every manager maps it.
+        // By now every manager has mapped the window.
         X11Desktop::requestDesktopStates(*m_window);
         X11Desktop::setInputArea(*m_window, spec().inputArea);
     }

@@ -12,8 +12,8 @@
 // transient for the program's group leader, which mutter stacks above that leader and KWin hides
 // while the program is inactive. With a compositor the window is translucent and its corners are
 // cut smoothly; without one they are cut by the window's one-bit shape, as clear pixels would show
-// black. The input area is the window's input shape, the frame's too where a reparenting manager
-// frames it.
+// black. The card's strip is the window's input shape: one window, so that no part of the card
+// is wholly transparent for input, which a reparenting manager's frame would answer in its stead.
 class X11DesktopSurface final : public DesktopSurface {
     Q_OBJECT
 
