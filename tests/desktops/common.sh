@@ -158,14 +158,19 @@ stop_programs() {
 start_click_probe() {
     local x y
     read -r x y < <(work_area_origin)
-    probe_at=($(($(screen_width) - 342 + 40)) $((y + 24 + 90)))
-    xev -name pomi-click-probe -geometry "200x50+${probe_at[0]}+${probe_at[1]}" -event button \
+    # Below the strip, leaving room for a title bar that a manager may add above it.
+    xev -name pomi-click-probe -geometry "200x80+$(($(screen_width) - 342 + 40))+$((y + 24 + 40))" \
+        -event button \
         >"$root/probe.log" 2>&1 &
     pids+=($!)
     wait_for "the click probe" "[ -n \"\$(xdotool search --onlyvisible --name pomi-click-probe 2>/dev/null)\" ]"
     probe=$(xdotool search --onlyvisible --name pomi-click-probe | head -1)
     wmctrl -i -r "$(hex "$probe")" -b add,below
     sleep 0.5
+    local px py pw ph
+    read -r px py pw ph < <(place "$probe")
+    # Inside the probe and the card, below the card's strip.
+    probe_at=($((px + pw / 2)) $((py + ph / 2 > y + 24 + 70 ? py + ph / 2 : y + 24 + 70)))
 }
 probe_clicks() { grep -c '^ButtonPress' "$root/probe.log" || true; }
 
@@ -215,7 +220,7 @@ run_x11_checks() {
     check "the click probe lies under the card" below "$probe" "$card"
     local before
     before=$(probe_clicks)
-    xdotool mousemove $((probe_at[0] + 100)) $((probe_at[1] + 25)) click 1
+    xdotool mousemove "${probe_at[@]}" click 1
     sleep 0.5
     check "a click on the card reaches the window below" test "$(probe_clicks)" -gt "$before"
     read -r cx cy _ < <(place "$card")
@@ -233,9 +238,11 @@ run_x11_checks() {
     sleep 0.5
     wmctrl -s 1
     sleep 1
-    check "the other program's window stays on the first workspace" bash -c "! xwininfo -id $logo | grep -q IsViewable"
+    check "the desktop shows the second workspace" \
+        test "$(xprop -root _NET_CURRENT_DESKTOP | sed 's/.*= //')" = 1
     for id in card small medium; do
-        check "the $id shows on the second workspace" viewable "${!id}"
+        check "the $id is on the second workspace too" \
+            bash -c "xprop -id ${!id} _NET_WM_DESKTOP | grep -q '= 4294967295' && xwininfo -id ${!id} | grep -q IsViewable"
     done
     wmctrl -s 0
     sleep 1
