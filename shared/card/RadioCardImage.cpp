@@ -5,13 +5,20 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QPainterPath>
 
 RadioCardFrame RadioCardFrame::forLayout(bool compact)
 {
     if (compact) {
-        return {.size = QSizeF(170, 170), .padding = 12, .cornerRadius = 0};
+        return {.size = QSizeF(170, 170),
+                .padding = 12,
+                .cornerRadius = 20,
+                .continuousCorners = false};
     }
-    return {.size = QSizeF(320, 150), .padding = 16, .cornerRadius = cardBackgroundCornerRadius};
+    return {.size = QSizeF(320, 150),
+            .padding = 16,
+            .cornerRadius = cardBackgroundCornerRadius,
+            .continuousCorners = true};
 }
 
 QPalette darkCardPalette()
@@ -33,9 +40,19 @@ QImage radioCardImage(const RadioCardContent& content, double scale, const QPale
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QRectF bounds(QPointF(0, 0), frame.size);
-    paintCardBackground(painter, bounds, frame.cornerRadius);
+    paintCardBackground(painter, bounds, frame.continuousCorners ? frame.cornerRadius : 0);
     paintRadioCard(painter,
                    bounds.adjusted(frame.padding, frame.padding, -frame.padding, -frame.padding),
                    content, palette);
+    if (!frame.continuousCorners) {
+        // The widget's window cuts everything, the card included, to its outline.
+        QPainterPath outside;
+        outside.addRect(bounds);
+        outside.addRoundedRect(bounds, frame.cornerRadius, frame.cornerRadius);
+        outside.setFillRule(Qt::OddEvenFill);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(outside, Qt::black);
+    }
     return image;
 }

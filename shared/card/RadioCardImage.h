@@ -7,11 +7,13 @@
 #include <QSizeF>
 
 // The frames a card picture is drawn in, in points: the full card as the desktop card shows it
-// (rounded background), the compact card as the small widget does.
+// (its background continuously rounded), the compact card as the small widget does (cut to the
+// widget's circular corners).
 struct RadioCardFrame {
     QSizeF size;
     double padding;
     double cornerRadius;
+    bool continuousCorners;
 
     static RadioCardFrame forLayout(bool compact);
 };
@@ -21,6 +23,6 @@ struct RadioCardFrame {
 QPalette darkCardPalette();
 
 // The card on its background in its frame, at scale device pixels per point; the corners outside
-// a rounded background stay transparent.
+// the frame's rounded outline stay transparent, with smooth edges.
 QImage radioCardImage(const RadioCardContent& content, double scale,
                       const QPalette& palette = darkCardPalette());

@@ -158,11 +158,11 @@ TEST_F(CardCommandTest, WritesPicturesInTheFrameOfEachLayout)
         const char* name;
         QStringList arguments;
         QSize size;
-        bool roundedCorners;
     } rows[] = {
-        {"full card at the default scale", {}, QSize(640, 300), true},
-        {"compact card at 1.5", {"--compact", "--scale", "1.5"}, QSize(255, 255), false},
-        {"full card at 1", {"--scale", "1", "--tinted"}, QSize(320, 150), true},
+        {"full card at the default scale", {}, QSize(640, 300)},
+        // Rounded as the small widget is.
+        {"compact card at 1.5", {"--compact", "--scale", "1.5"}, QSize(255, 255)},
+        {"full card at 1", {"--scale", "1", "--tinted"}, QSize(320, 150)},
     };
 
     for (const auto& row : rows) {
@@ -175,7 +175,7 @@ TEST_F(CardCommandTest, WritesPicturesInTheFrameOfEachLayout)
         QImage picture;
         ASSERT_TRUE(picture.load(QString::fromStdString(file), "PNG"));
         EXPECT_EQ(picture.size(), row.size);
-        EXPECT_EQ(qAlpha(picture.pixel(0, 0)) == 0, row.roundedCorners);
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)), 255);
     }
 

@@ -262,3 +262,27 @@ TEST(RadioCardPaintTest, ALongTitleShrinksThenStaysWithinTwoLines)
 }
 
 } // namespace
+
+TEST(RadioCardPaintTest, BothPicturesHaveSmoothRoundCornersAndClearOutside)
+{
+    constexpr double scale = 2;
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        const QImage image = radioCardImage(contentOf(liveReading(std::nullopt), compact), scale);
+        const int last = image.height() - 1;
+        // The four corner pixels are clear, the middle of each edge is opaque.
+        for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, last),
+                                    QPoint(image.width() - 1, last)}) {
+            EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+        }
+        EXPECT_EQ(qAlpha(image.pixel(image.width() / 2, 0)), 255);
+        EXPECT_EQ(qAlpha(image.pixel(0, image.height() / 2)), 255);
+        // Along the bottom-left corner's diagonal the edge is partly covered, not a step.
+        int partial = 0;
+        for (int i = 0; i < 40; ++i) {
+            const int alpha = qAlpha(image.pixel(i, last - i));
+            partial += alpha > 0 && alpha < 255;
+        }
+        EXPECT_GE(partial, 1);
+    }
+}

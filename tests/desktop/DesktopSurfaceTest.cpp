@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QSignalSpy>
 
 namespace {
@@ -130,4 +131,28 @@ TEST(X11DesktopSurface, OnlyTheInputAreaTakesThePointerAndTheRightButtonAsksForT
     ASSERT_EQ(test.menus.count(), 1);
     EXPECT_EQ(test.menus.front().front().toPoint(), QPoint(420, 320));
     EXPECT_EQ(test.clicks.count(), 0);
+}
+
+TEST(X11DesktopSurface, WithACompositorTheCornersAreClearWithASmoothEdge)
+{
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    content->setPalette(QPalette(Qt::red));
+    DesktopSurface::Spec spec = stripSpec(0);
+    spec.outline.addRoundedRect(QRectF(0, 0, 320, 150), 20, 20);
+    X11DesktopSurface surface(spec, content);
+    surface.show();
+    // The offscreen platform composites, as a desktop with a compositor does.
+    ASSERT_FALSE(surface.cutByShape());
+
+    const QImage image = surface.window().grab().toImage();
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(319, 149)), 0);
+    EXPECT_EQ(image.pixel(160, 75), QColor(Qt::red).rgb());
+    int partial = 0;
+    for (int i = 0; i < 20; ++i) {
+        const int alpha = qAlpha(image.pixel(i, 149 - i));
+        partial += alpha > 0 && alpha < 255;
+    }
+    EXPECT_GE(partial, 1);
 }

@@ -174,6 +174,18 @@ start_click_probe() {
 }
 probe_clicks() { grep -c '^ButtonPress' "$root/probe.log" || true; }
 
+# clean_corner PICTURE X Y: the 20 × 20 square there shows only the bare black screen and the
+# card's gradient (blue above 40), nothing between: a half-covered edge pixel inside a one-bit
+# shape shows as a dark fringe.
+clean_corner() {
+    convert "$1" -crop "20x20+$2+$3" +repage txt:- |
+        sed -n 's/^[0-9]*,[0-9]*: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | awk '{
+        r = $1; g = $2; b = $3
+        if (!(r == 0 && g == 0 && b == 0) && b <= 40) bad++
+        if (b > 40) card++
+    } END { exit !(bad == 0 && card > 0) }'
+}
+
 # run_x11_checks NAME: every check on the desktop DISPLAY names; NAME for the screenshot.
 run_x11_checks() {
     local name=$1 x0 y0 width
@@ -209,6 +221,15 @@ run_x11_checks() {
         done
     }
     stacked_below "at start"
+    if [ "${CAN_IMPORT_ROOT:-}" = 1 ]; then
+        read -r cx cy _ < <(place "$card")
+        import -window root "$root/start.png"
+        check "the card's lower left corner is cut cleanly, with no dark fringe" \
+            clean_corner "$root/start.png" "$cx" $((cy + 130))
+        check "the card's lower right corner is cut cleanly, with no dark fringe" \
+            clean_corner "$root/start.png" $((cx + 300)) $((cy + 130))
+        if [ -n "${SHOTS:-}" ]; then mkdir -p "$SHOTS" && cp "$root/start.png" "$SHOTS/$name-start.png"; fi
+    fi
     xdotool windowactivate --sync "$main" 2>/dev/null || wmctrl -i -a "$(hex "$main")"
     sleep 0.5
     stacked_below "with the main window active"

@@ -13,5 +13,6 @@ openbox --sm-disable >"$root/openbox.log" 2>&1 &
 pids+=($!)
 wait_for "openbox" "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"
 
-run_x11_checks openbox
+# Nothing draws the root, so what the card leaves uncovered is black.
+CAN_IMPORT_ROOT=1 run_x11_checks openbox
 finish
