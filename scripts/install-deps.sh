@@ -15,7 +15,7 @@ packages=(
     libqt6svg6
     appstream dpkg-dev file qt6-qpa-plugins
     xvfb xauth xdotool xdg-utils sqlite3
-    openbox mutter xwayland kwin-wayland x11-apps x11-utils wmctrl libglib2.0-bin
+    openbox mutter gnome-shell xwayland kwin-wayland x11-apps x11-utils wmctrl libglib2.0-bin
     imagemagick
     dconf-service dconf-gsettings-backend
 )

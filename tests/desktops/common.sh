@@ -282,7 +282,11 @@ run_x11_checks() {
 
     if [ -n "${SHOTS:-}" ]; then
         mkdir -p "$SHOTS"
-        import -window root "$SHOTS/$name.png"
+        if declare -F screenshot >/dev/null; then
+            screenshot "$SHOTS/$name.png" || echo "no screenshot on $name"
+        else
+            import -window root "$SHOTS/$name.png"
+        fi
     fi
 
     # At twice the scale the places stay where the user put them on screen.
