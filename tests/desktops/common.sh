@@ -83,7 +83,10 @@ desktop_window() {
         grep -q _NET_WM_STATE_SKIP_TASKBAR <<<"$states" &&
         grep -q _NET_WM_STATE_SKIP_PAGER <<<"$states" &&
         prop "$id" _NET_WM_DESKTOP | grep -q '= 4294967295' &&
-        prop "$id" WM_HINTS | grep -q 'accepts input or input focus: False'
+        prop "$id" WM_HINTS | grep -q 'accepts input or input focus: False' &&
+        # Out of the window switcher, where the manager has a state for it (KWin).
+        { ! xprop -root _NET_SUPPORTED | grep -q _KDE_NET_WM_STATE_SKIP_SWITCHER ||
+            grep -q _KDE_NET_WM_STATE_SKIP_SWITCHER <<<"$states"; }
 }
 
 # drag ID FROM_X FROM_Y DX DY: the left button held down from a place of the window, moved in
