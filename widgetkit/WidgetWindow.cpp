@@ -18,8 +18,8 @@ namespace {
 DesktopSurface::Spec widgetSpec(const WidgetDeclaration& declaration, WidgetFamily family)
 {
     return {
-        .role = QString::fromStdString(declaration.kind),
-        .title = QString::fromStdString(declaration.displayName),
+        .role = qText(declaration.kind),
+        .title = qText(declaration.displayName),
         .size = widgetSize(family),
         .outline = WidgetFrame::outline(family),
         .inputArea = std::nullopt,
@@ -28,7 +28,7 @@ DesktopSurface::Spec widgetSpec(const WidgetDeclaration& declaration, WidgetFami
         .cursor = Qt::ArrowCursor,
         .dragCursor = Qt::ClosedHandCursor,
         .toolTip = {},
-        .accessibleName = QString::fromStdString(declaration.displayName),
+        .accessibleName = qText(declaration.displayName),
     };
 }
 
