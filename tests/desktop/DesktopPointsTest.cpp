@@ -10,6 +10,7 @@ TEST(DesktopPoints, TheUserScaleIsAPositiveNumberElseOne)
     } rows[] = {
         {nullptr, 1}, {"2", 2}, {"1.5", 1.5}, {"0", 1}, {"-2", 1}, {"two", 1}, {"2x", 1}, {"", 1},
     };
+
     for (const auto& row : rows) {
         SCOPED_TRACE(row.setting ? row.setting : "unset");
         EXPECT_EQ(DesktopPoints::userScale(row.setting), row.scale);
