@@ -16,6 +16,7 @@
 #include "SongExtras.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include <QCoreApplication>
 
@@ -26,8 +27,13 @@ namespace {
 void preferX11()
 {
     const char* display = std::getenv("DISPLAY");
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr && display != nullptr && *display != '\0') {
-        setenv("QT_QPA_PLATFORM", "xcb", 0);
+    if (display == nullptr || *display == '\0') {
+        return;
+    }
+    // Also over a session's choice of Wayland for Qt programs: the card needs an X11 window.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || std::string_view(platform).starts_with("wayland")) {
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 }
 

@@ -345,8 +345,10 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
                      "session\n";
         return 1;
     }
-    // Widgets place themselves on the desktop, which Wayland leaves to the compositor alone.
-    if (!environment("QT_QPA_PLATFORM") && environment("WAYLAND_DISPLAY") &&
+    // Widgets place themselves on the desktop, which Wayland leaves to the compositor alone: also
+    // over a session's choice of Wayland for Qt programs.
+    const auto platform = environment("QT_QPA_PLATFORM");
+    if ((!platform || platform->starts_with("wayland")) && environment("WAYLAND_DISPLAY") &&
         environment("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     }

@@ -52,4 +52,13 @@ fi
 # The shell composes the screen itself: XWayland has no picture of its root.
 screenshot() { [ "$shell" = gnome-shell ] && "$build/tests/desktops/pomi-gnome-screenshot" "$1"; }
 run_x11_checks gnome
+
+# A session that asks Qt programs for Wayland still gets the card and the widgets on the desktop.
+export QT_QPA_PLATFORM=wayland
+start_programs
+for id in card small medium; do
+    check "with Qt asked for Wayland, the $id is a desktop window below the other program's" \
+        bash -c "$(declare -f prop stack_index below hex desktop_window); desktop_window ${!id} && below ${!id} $logo"
+done
+stop_programs
 finish
