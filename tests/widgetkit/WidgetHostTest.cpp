@@ -206,6 +206,38 @@ TEST_F(WidgetHostTest, DraggingMovesTheWidgetAndStoresWhereItWasLetGo)
     EXPECT_EQ(openStore()->load().front().position, QPoint(350, 80));
 }
 
+// The offscreen screen is 800 points wide at Qt's own scale; a user who runs at twice the scale
+// sees a desktop half as many Qt units wide, with the stored places meaning the same spots.
+TEST_F(WidgetHostTest, AtTwiceTheUserScaleStoredPlacesKeepTheirSpotOnTheScreen)
+{
+    storeWidgets({PlacedWidget{"one", "test.Fake", WidgetFamily::systemSmall, {600, 300}, {}}});
+    qputenv("QT_SCALE_FACTOR", "2");
+    const std::unique_ptr<const char, void (*)(const char*)> restore(
+        "QT_SCALE_FACTOR", [](const char* name) { qunsetenv(name); });
+    auto host = makeHost();
+    host->start();
+    WidgetWindow* window = host->window("one");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(onScreen(window).pos(), QPoint(300, 150));
+    EXPECT_EQ(window->place(), QPoint(600, 300));
+
+    const QPoint grab(30, 30);
+    auto send = [&](QEvent::Type type, QPoint offset) {
+        const QPointF global = QPointF(QPoint(300, 150) + grab + offset);
+        QMouseEvent event(type, QPointF(grab + offset), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+        QApplication::sendEvent(&onScreen(window), &event);
+    };
+    send(QEvent::MouseButtonPress, {});
+    send(QEvent::MouseMove, {-100, 20});
+    send(QEvent::MouseButtonRelease, {-100, 20});
+
+    EXPECT_EQ(onScreen(window).pos(), QPoint(200, 170));
+    // Kept in the desktop's points, and not taken for off the screen and moved.
+    EXPECT_EQ(openStore()->load().front().position, QPoint(400, 340));
+}
+
 TEST_F(WidgetHostTest, TheEditorListsTheEntitiesAndAChoiceFetchesANewTimeline)
 {
     storeWidgets({PlacedWidget{"one", "test.Fake", WidgetFamily::systemSmall, {100, 100}, {}}});
