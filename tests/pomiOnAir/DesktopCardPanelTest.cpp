@@ -123,3 +123,22 @@ TEST(DesktopCardPanel, PressWithoutDragWritesNothingAndADragSettlesAndStores)
     EXPECT_EQ(window.pos(), settled);
     EXPECT_EQ(fixture.harness.store.text(originKey), CardPlacement::originText(settled));
 }
+
+TEST(DesktopCardPanel, AtTwiceTheUserScaleTheStoredPlaceKeepsItsSpotOnTheScreen)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    const std::unique_ptr<const char, void (*)(const char*)> restore(
+        "QT_SCALE_FACTOR", [](const char* name) { qunsetenv(name); });
+    CardFixture fixture;
+    fixture.harness.store.setText(originKey, "{200, 400}");
+    fixture.panels->toggleDesktopCard();
+    QWidget& window = fixture.window();
+    EXPECT_EQ(window.pos(), QPoint(100, 200));
+
+    const QPoint grip = window.mapToGlobal(QPoint(160, 20));
+    mouse(window, QEvent::MouseButtonPress, grip);
+    mouse(window, QEvent::MouseMove, grip + QPoint(50, 10));
+    mouse(window, QEvent::MouseButtonRelease, grip + QPoint(50, 10));
+    EXPECT_EQ(window.pos(), QPoint(150, 210));
+    EXPECT_EQ(fixture.harness.store.text(originKey), "{300, 420}");
+}
