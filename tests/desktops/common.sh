@@ -232,6 +232,9 @@ run_x11_checks() {
         check "the card's lower right corner is cut cleanly, with no dark fringe" \
             clean_corner "$root/start.png" $((cx + 300)) $((cy + 130))
         if [ -n "${SHOTS:-}" ]; then mkdir -p "$SHOTS" && cp "$root/start.png" "$SHOTS/$name-start.png"; fi
+    elif [ -n "${SHOTS:-}" ] && declare -F screenshot >/dev/null; then
+        mkdir -p "$SHOTS"
+        screenshot "$SHOTS/$name-start.png" || echo "no screenshot on $name"
     fi
     xdotool windowactivate --sync "$main" 2>/dev/null || wmctrl -i -a "$(hex "$main")"
     sleep 0.5
