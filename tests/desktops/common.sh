@@ -10,6 +10,8 @@ build=${BUILD:-$repo/build/dev}
 onair=$build/pomiOnAir/pomiOnAir
 widgets=$build/pomiRadioWidget/pomiRadioWidget
 source "$repo/scripts/private-session.sh"
+# A run that is timed out still ends what it started.
+trap 'exit 143' TERM INT
 
 passed=0
 failed=0
