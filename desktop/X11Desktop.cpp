@@ -91,11 +91,6 @@ void shapeInput(xcb_connection_t* x11, xcb_window_t window, std::optional<QRect>
 
 } // namespace
 
-bool available()
-{
-    return connection() != nullptr;
-}
-
 void prepareDesktopWindow(QWidget& window)
 {
     xcb_connection_t* x11 = connection();

@@ -11,9 +11,6 @@ class QWidget;
 // platform) each is a no-op.
 namespace X11Desktop {
 
-// Whether Qt talks to an X server (X11 or XWayland).
-bool available();
-
 // Before the window is mapped: below ordinary windows, on every workspace, out of the task bar,
 // the pager and the window switcher. Managers drop these states when a window is withdrawn, so
 // call it before each show.
