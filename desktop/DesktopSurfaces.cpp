@@ -1,8 +1,12 @@
 #include "DesktopSurfaces.h"
 
+#include "LayerShellDesktop.h"
 #include "X11DesktopSurface.h"
 
 std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopSurface::Spec spec, QWidget* content)
 {
+    if (std::unique_ptr<DesktopSurface> layer = LayerShellDesktop::makeSurface(spec, content)) {
+        return layer;
+    }
     return std::make_unique<X11DesktopSurface>(std::move(spec), content);
 }

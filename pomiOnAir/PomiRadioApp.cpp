@@ -15,27 +15,9 @@
 #include "RadioTray.h"
 #include "SongExtras.h"
 
-#include <cstdlib>
-#include <string_view>
-
 #include <QCoreApplication>
 
 namespace {
-
-// The desktop card places itself in global coordinates and asks to stay below other windows,
-// which X11 allows and Wayland does not: under Wayland the program runs through XWayland.
-void preferX11()
-{
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        return;
-    }
-    // Also over a session's choice of Wayland for Qt programs: the card needs an X11 window.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform == nullptr || std::string_view(platform).starts_with("wayland")) {
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    }
-}
 
 // What lives beside the model for the whole run. The tray is declared last, so it goes first:
 // its menu lists the extras.
@@ -114,7 +96,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    preferX11();
     // Made before the first main window, whose menu bar offers what the tray menu does.
     Companions* companions = nullptr;
     OnAirViews views;

@@ -3,6 +3,7 @@
 #include "DesktopLinkOpener.h"
 #include "DesktopPoints.h"
 #include "DesktopSession.h"
+#include "DesktopSurfacePath.h"
 #include "DesktopSurfaces.h"
 #include "SqliteWidgetStore.h"
 #include "WidgetEditDialog.h"
@@ -345,13 +346,9 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
                      "session\n";
         return 1;
     }
-    // Widgets place themselves on the desktop, which Wayland leaves to the compositor alone: also
-    // over a session's choice of Wayland for Qt programs.
-    const auto platform = environment("QT_QPA_PLATFORM");
-    if ((!platform || platform->starts_with("wayland")) && environment("WAYLAND_DISPLAY") &&
-        environment("DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
+    // Before the application: the choice sets Qt's platform.
+    settleDesktopSurfaces(
+        environment, Logger(program.logSubsystem, "DesktopSession", systemLogSink(environment)));
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 

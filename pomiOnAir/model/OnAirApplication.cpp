@@ -5,6 +5,7 @@
 #include "CoverStore.h"
 #include "DesktopLinkOpener.h"
 #include "DesktopSession.h"
+#include "DesktopSurfacePath.h"
 #include "InstanceRequest.h"
 #include "LaunchArguments.h"
 #include "ProgramServices.h"
@@ -61,6 +62,9 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
                      "session\n";
         return 1;
     }
+    // Before the application: the choice sets Qt's platform.
+    settleDesktopSurfaces(environment, Logger(std::string(applicationIdentifier), "DesktopSession",
+                                              systemLogSink(environment)));
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pomiOnAir"));
     // The desktop entry that registers the pomionair scheme.

@@ -1,0 +1,100 @@
+#include "LayerDesktopSurface.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// The names cursor themes give the shapes the desktop surfaces use.
+const char* cursorName(Qt::CursorShape shape)
+{
+    switch (shape) {
+    case Qt::OpenHandCursor:
+        return "openhand";
+    case Qt::ClosedHandCursor:
+        return "closedhand";
+    default:
+        return "left_ptr";
+    }
+}
+
+} // namespace
+
+LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content)
+    : DesktopSurface(std::move(spec), content)
+    , m_surface(display, this->spec().role.toStdString(), this->spec().size)
+{
+    content->setAttribute(Qt::WA_DontShowOnScreen);
+    content->setAttribute(Qt::WA_QuitOnClose, false);
+    // Whatever repaints the content, the surface follows.
+    content->installEventFilter(this);
+    m_surface.setInputArea(this->spec().inputArea);
+    m_surface.setCursor(cursorName(this->spec().cursor));
+    connect(&m_surface, &LayerSurface::pressed, this, &DesktopSurface::pointerPressed);
+    connect(&m_surface, &LayerSurface::moved, this, &DesktopSurface::pointerMoved);
+    connect(&m_surface, &LayerSurface::released, this, &DesktopSurface::pointerReleased);
+    connect(&m_surface, &LayerSurface::scaleChanged, this, &LayerDesktopSurface::contentChanged);
+}
+
+void LayerDesktopSurface::show()
+{
+    // Shown off screen, so that its layouts settle and its repaints are seen.
+    content().show();
+    m_surface.show();
+    contentChanged();
+}
+
+void LayerDesktopSurface::hide()
+{
+    m_surface.hide();
+    content().hide();
+}
+
+void LayerDesktopSurface::contentChanged()
+{
+    if (m_drawScheduled) {
+        return;
+    }
+    // Drawn once the content has painted itself, with every change of this round in.
+    m_drawScheduled = true;
+    QTimer::singleShot(0, this, &LayerDesktopSurface::draw);
+}
+
+void LayerDesktopSurface::applyCursor(Qt::CursorShape shape)
+{
+    m_surface.setCursor(cursorName(shape));
+}
+
+bool LayerDesktopSurface::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::UpdateRequest) {
+        contentChanged();
+    }
+    return DesktopSurface::eventFilter(watched, event);
+}
+
+void LayerDesktopSurface::draw()
+{
+    m_drawScheduled = false;
+    if (!m_surface.isShown()) {
+        return;
+    }
+    const int scale = m_surface.scale();
+    QImage image(spec().size * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    content().render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (!spec().outline.isEmpty()) {
+        QPainter painter(&image);
+        QPainterPath outside = spec().outline;
+        outside.addRect(QRectF(QPointF(), QSizeF(spec().size)));
+        outside.setFillRule(Qt::OddEvenFill);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(outside, Qt::black);
+    }
+    m_surface.setImage(image);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DesktopSurface.h"
+#include "LayerSurface.h"
+
+// A desktop surface on the bottom layer of a Wayland compositor with the layer shell. The
+// content is a top-level widget that never goes on screen: it lays itself out and paints as if it
+// were, and each change is drawn into the layer surface's buffers at the output's scale, cut
+// smoothly to the outline. Pointer places come from the compositor, in its logical layout, which
+// is the layout XWayland reports to Qt's screens.
+class LayerDesktopSurface final : public DesktopSurface {
+    Q_OBJECT
+
+public:
+    LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content);
+
+    QPoint place() const override { return m_surface.place(); }
+
+    void setPlace(QPoint place) override { m_surface.setPlace(place); }
+
+    void show() override;
+    void hide() override;
+
+    bool isShown() const override { return m_surface.isShown(); }
+
+    void contentChanged() override;
+
+protected:
+    void applyCursor(Qt::CursorShape shape) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void draw();
+
+    LayerSurface m_surface;
+    bool m_drawScheduled = false;
+};
