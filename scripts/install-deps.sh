@@ -18,6 +18,7 @@ packages=(
     openbox mutter gnome-shell xwayland kwin-wayland x11-apps x11-utils wmctrl libglib2.0-bin
     imagemagick
     dconf-service dconf-gsettings-backend
+    libwayland-dev libwayland-bin wayland-protocols sway swaybg grim python3
 )
 
 missing=()

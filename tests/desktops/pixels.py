@@ -6,11 +6,14 @@
       background colour (#rrggbb), or "none"
   pixels.py colour SHOT.ppm X Y
       the pixel's colour as #rrggbb
+  pixels.py digest SHOT.ppm X Y W H
+      a digest of the rectangle's pixels, to tell whether it changed
   pixels.py detail SHOT.ppm SCALE X Y W H
       how much fine detail the rectangle (in points; SCALE device pixels per point) holds:
       the mean squared step between neighbouring pixels, per point of area. A picture drawn at
       the screen's scale scores about SCALE times one drawn at one pixel per point and enlarged.
 """
+import hashlib
 import sys
 
 
@@ -67,6 +70,12 @@ def colour_at(path, x, y):
     return "#" + "".join(f"{value:02x}" for value in pixels[offset : offset + 3])
 
 
+def digest(path, x, y, w, h):
+    width, _, pixels = read_ppm(path)
+    rows = b"".join(pixels[(row * width + x) * 3 : (row * width + x + w) * 3] for row in range(y, y + h))
+    return hashlib.sha256(rows).hexdigest()[:16]
+
+
 def detail(path, scale, x, y, w, h):
     width, _, pixels = read_ppm(path)
 
@@ -90,6 +99,8 @@ def main(arguments):
         print(box(arguments[1], arguments[2], *map(int, arguments[3:])))
     elif len(arguments) == 4 and arguments[0] == "colour":
         print(colour_at(arguments[1], int(arguments[2]), int(arguments[3])))
+    elif len(arguments) == 6 and arguments[0] == "digest":
+        print(digest(arguments[1], *map(int, arguments[2:])))
     elif len(arguments) == 7 and arguments[0] == "detail":
         print(detail(arguments[1], *map(int, arguments[2:])))
     else:

@@ -289,7 +289,7 @@ check "another program's window is above the small widget" covered 560 260
 check "another program's window is above the medium widget" covered 560 400
 check "the uncovered parts stay in sight" \
     eval 'uncovered 150 150 && uncovered 520 140 && uncovered 800 420'
-check "the other program has the focus" equal "focused" "focused: XLogo" "$(tree | head -n 1)"
+check "the other program has the focus" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
 
 swaymsg workspace 3 >/dev/null
 shot workspace3
@@ -308,7 +308,7 @@ shot dragged
 check "a drag by the strip moves the card" equal "card" "100 500 320 150" "$(box_near dragged 100 500 320 150)"
 check "the drag stores the card's new place" equal "stored" "{100, 500}" "$(stored_origin)"
 check "the card's old place is the desktop again" equal "at 150,150" "$background" "$(colour dragged 150 150)"
-check "the drag leaves the focus where it was" equal "focused" "focused: XLogo" "$(tree | head -n 1)"
+check "the drag leaves the focus where it was" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
 
 drag 260 600 360 600
 shot body
@@ -354,6 +354,29 @@ check "a right click on a widget opens its menu beside the pointer" menu_shown
 click 400 300
 shot menu-closed
 check "the menu closes again" equal "at 1105,225" "$(colour widget-dragged 1105 225)" "$(colour menu-closed 1105 225)"
+
+# The menu's first command opens the widget's editor, a window of its own. The pointer moves onto
+# the command first, as a person's does: the menu takes no click that comes without.
+click 1065 205 right
+shot menu-again
+pointer move 1110 214
+pointer move 1120 216
+sleep 0.3
+click 1120 216
+wait_for "the widget editor" has_window pomiRadioWidget || true
+shot editor
+check "the menu's edit command opens the editor, which takes the focus" \
+    equal "focused" "focused: pomiRadioWidget" "$(tree | sed -n 1p)"
+# Another station for the small widget: its picture follows.
+click 560 353
+click 740 398
+shot edited
+small_widget() { pixels digest "$work/shots/$1.ppm" 980 120 170 170; }
+changed() {
+    [ "$(small_widget editor)" != "$(small_widget edited)" ] || { echo "  the same picture"; return 1; }
+}
+check "the widget shows the station chosen in the editor" changed
+check "the editor closes" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
