@@ -296,6 +296,16 @@ shot workspace3
 check "the card is on every workspace" equal "card" "100 120 320 150" "$(box_near workspace3 100 120 320 150)"
 check "the widgets are on every workspace" equal "widgets" "${small[*]} / ${medium[*]}" \
     "$(box_near workspace3 "${small[@]}") / $(box_near workspace3 "${medium[@]}")"
+
+# A second launch hands its toggle to the running application: the card goes, and comes back
+# where it was.
+in_session pomiOnAir --toggle-card
+shot toggled-off
+check "toggling hides the card" equal "card" "none" "$(box_near toggled-off 100 120 320 150)"
+in_session pomiOnAir --toggle-card
+shot toggled-on
+check "toggling again shows it at its place" equal "card" "100 120 320 150" \
+    "$(box_near toggled-on 100 120 320 150)"
 swaymsg workspace 2 >/dev/null
 
 stored_origin() {
