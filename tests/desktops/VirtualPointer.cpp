@@ -4,6 +4,7 @@
 //   move X Y        the pointer to (X, Y) of the compositor's layout
 //   press BUTTON    left or right
 //   release BUTTON
+//   layout WIDTH HEIGHT   the layout's new size, after outputs came or went
 // Each line is answered with "ok" once the compositor has taken it in. Usage:
 //   pomi-virtual-pointer WIDTH HEIGHT   (the layout's size)
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -61,8 +62,8 @@ int main(int argc, char** argv)
         std::fputs("usage: pomi-virtual-pointer WIDTH HEIGHT\n", stderr);
         return 2;
     }
-    const auto width = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
-    const auto height = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    auto width = static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10));
+    auto height = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
         std::fputs("pomi-virtual-pointer: no Wayland display\n", stderr);
@@ -93,6 +94,13 @@ int main(int argc, char** argv)
                 continue;
             }
             zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), x, y, width, height);
+        } else if (verb == "layout") {
+            if (!(words >> width >> height)) {
+                std::cout << "error: layout WIDTH HEIGHT" << std::endl;
+                continue;
+            }
+            std::cout << "ok" << std::endl;
+            continue;
         } else if (verb == "press" || verb == "release") {
             std::string name;
             std::uint32_t code = 0;

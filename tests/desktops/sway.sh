@@ -176,16 +176,18 @@ click() {
 }
 
 shot_count=0
-# shot NAME: a screenshot in NAME.ppm, and for people in the shots folder. The pointer waits in
-# the top-right corner, where nothing is, since the screenshot shows it.
+# shot NAME [OUTPUT]: a screenshot of the first output (or the one named) in NAME.ppm, and for
+# people in the shots folder. The pointer waits in the first output's top-right corner, where
+# nothing is, since the screenshot shows it.
 shot() {
+    local output=(-o "${2:-HEADLESS-1}")
     pointer move $((width - 5)) 5
     sleep 0.5
-    in_session grim -t ppm "$work/shots/$1.ppm"
+    in_session grim "${output[@]}" -t ppm "$work/shots/$1.ppm"
     if [ -n "${POMI_DESKTOP_SHOTS:-}" ]; then
         mkdir -p "$POMI_DESKTOP_SHOTS"
         shot_count=$((shot_count + 1))
-        in_session grim "$work/shots/$1.png"
+        in_session grim "${output[@]}" "$work/shots/$1.png"
         cp "$work/shots/$1.png" "$POMI_DESKTOP_SHOTS/sway-$shot_count-$1.png"
     fi
 }
@@ -387,6 +389,24 @@ changed() {
 }
 check "the widget shows the station chosen in the editor" changed
 check "the editor closes" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
+
+# A second output to the right. A drag that ends with the pointer there settles the card on it,
+# even with most of the card still on the first.
+swaymsg create_output >/dev/null
+swaymsg output HEADLESS-2 resolution ${width}x${height} position $width 0 bg $background solid_color >/dev/null
+pointer layout $((2 * width)) "$height"
+sleep 1
+drag 1120 515 1620 515
+shot second-output HEADLESS-2
+check "a card dragged onto the second output is shown there" equal "card" "180 500 320 150" \
+    "$(box_near second-output 180 500 320 150)"
+check "with its place in the layout stored" equal "stored" "{1460, 500}" "$(stored_origin)"
+# By the strip's right end, and let go just past the first output's edge.
+drag 1760 515 1290 515
+shot back-to-edge HEADLESS-2
+check "a card let go with the pointer on the second output settles inside it" equal "card" \
+    "0 500 320 150" "$(box_near back-to-edge 0 500 320 150)"
+check "and that place is stored" equal "stored" "{1280, 500}" "$(stored_origin)"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
