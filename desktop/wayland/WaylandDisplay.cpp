@@ -459,7 +459,10 @@ void WaylandDisplay::roundtrip()
 void WaylandDisplay::readEvents()
 {
     while (wl_display_prepare_read(m_display) != 0) {
-        wl_display_dispatch_pending(m_display);
+        if (wl_display_dispatch_pending(m_display) < 0) {
+            checkConnection();
+            return;
+        }
     }
     if (wl_display_read_events(m_display) == 0) {
         wl_display_dispatch_pending(m_display);
