@@ -4,22 +4,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 namespace {
 
-// The names cursor themes give the shapes the desktop surfaces use.
-const char* cursorName(Qt::CursorShape shape)
-{
-    switch (shape) {
-    case Qt::OpenHandCursor:
-        return "openhand";
-    case Qt::ClosedHandCursor:
-        return "closedhand";
-    default:
-        return "left_ptr";
-    }
-}
+// As long as the pointer rests before a tool tip shows, as Qt's own windows wait.
+constexpr int toolTipDelay = 700;
 
 } // namespace
 
@@ -32,11 +23,37 @@ LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWi
     // Whatever repaints the content, the surface follows.
     content->installEventFilter(this);
     m_surface.setInputArea(this->spec().inputArea);
-    m_surface.setCursor(cursorName(this->spec().cursor));
+    m_surface.setCursor(this->spec().cursor);
     connect(&m_surface, &LayerSurface::pressed, this, &DesktopSurface::pointerPressed);
     connect(&m_surface, &LayerSurface::moved, this, &DesktopSurface::pointerMoved);
     connect(&m_surface, &LayerSurface::released, this, &DesktopSurface::pointerReleased);
     connect(&m_surface, &LayerSurface::scaleChanged, this, &LayerDesktopSurface::contentChanged);
+    followForToolTip();
+}
+
+// The surface is no window of Qt's, so the tool tip is shown by hand, as a window at the pointer.
+void LayerDesktopSurface::followForToolTip()
+{
+    if (spec().toolTip.isEmpty()) {
+        return;
+    }
+    m_toolTipTimer.setSingleShot(true);
+    m_toolTipTimer.setInterval(toolTipDelay);
+    connect(&m_toolTipTimer, &QTimer::timeout, this,
+            [this] { QToolTip::showText(m_toolTipPlace, spec().toolTip); });
+    connect(&m_surface, &LayerSurface::moved, this, [this](QPoint global) {
+        if (dragging()) {
+            return;
+        }
+        m_toolTipPlace = global;
+        m_toolTipTimer.start();
+    });
+    const auto away = [this] {
+        m_toolTipTimer.stop();
+        QToolTip::hideText();
+    };
+    connect(&m_surface, &LayerSurface::pressed, this, away);
+    connect(&m_surface, &LayerSurface::left, this, away);
 }
 
 void LayerDesktopSurface::show()
@@ -65,7 +82,7 @@ void LayerDesktopSurface::contentChanged()
 
 void LayerDesktopSurface::applyCursor(Qt::CursorShape shape)
 {
-    m_surface.setCursor(cursorName(shape));
+    m_surface.setCursor(shape);
 }
 
 bool LayerDesktopSurface::eventFilter(QObject* watched, QEvent* event)

@@ -3,6 +3,8 @@
 #include "DesktopSurface.h"
 #include "LayerSurface.h"
 
+#include <QTimer>
+
 // A desktop surface on the bottom layer of a Wayland compositor with the layer shell. The
 // content is a top-level widget that never goes on screen: it lays itself out and paints as if it
 // were, and each change is drawn into the layer surface's buffers at the output's scale, cut
@@ -31,7 +33,10 @@ protected:
 
 private:
     void draw();
+    void followForToolTip();
 
     LayerSurface m_surface;
     bool m_drawScheduled = false;
+    QTimer m_toolTipTimer;
+    QPoint m_toolTipPlace;
 };

@@ -140,10 +140,10 @@ void LayerSurface::hide()
     destroy();
 }
 
-void LayerSurface::setCursor(const char* name)
+void LayerSurface::setCursor(Qt::CursorShape shape)
 {
-    m_cursor = name;
-    m_display.setCursor(*this, name);
+    m_cursor = shape;
+    m_display.setCursor(*this);
 }
 
 const zwlr_layer_surface_v1_listener LayerSurface::layerListener{
@@ -336,6 +336,12 @@ void LayerSurface::pointerMoved(QPointF local)
         return;
     }
     emitMoved(globalOf(local));
+}
+
+void LayerSurface::pointerLeft()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT left(); }, Qt::QueuedConnection);
 }
 
 void LayerSurface::pointerTravelled(QPointF distance)

@@ -54,10 +54,10 @@ public:
 
     bool isShown() const { return m_wanted; }
 
-    // The theme's cursor name over this surface.
-    const char* cursor() const { return m_cursor; }
+    // The cursor over this surface.
+    Qt::CursorShape cursor() const { return m_cursor; }
 
-    void setCursor(const char* name);
+    void setCursor(Qt::CursorShape shape);
 
 Q_SIGNALS:
     // Pointer events, with the pointer's place in the compositor's logical layout. While a
@@ -67,6 +67,8 @@ Q_SIGNALS:
     void pressed(Qt::MouseButton button, QPoint global);
     void moved(QPoint global);
     void released(Qt::MouseButton button, QPoint global);
+    // The pointer has gone elsewhere.
+    void left();
     // A new scale() wants a new picture.
     void scaleChanged();
 
@@ -77,6 +79,7 @@ private:
     void pointerMoved(QPointF local);
     void pointerButton(std::uint32_t button, bool pressed, QPointF local);
     void pointerTravelled(QPointF distance);
+    void pointerLeft();
     void emitMoved(QPoint global);
 
     void create();
@@ -99,7 +102,7 @@ private:
     QPoint m_place;
     std::optional<QRect> m_inputArea;
     QImage m_image;
-    const char* m_cursor = "left_ptr";
+    Qt::CursorShape m_cursor = Qt::ArrowCursor;
     bool m_wanted = false;
 
     // While shown: the surface and the global name of its output.

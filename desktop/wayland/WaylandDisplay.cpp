@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <linux/input-event-codes.h>
+#include <vector>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -282,6 +283,19 @@ LayerSurface* layerSurfaceOf(wl_surface* surface)
                               : static_cast<LayerSurface*>(wl_surface_get_user_data(surface));
 }
 
+// Themes name the same shape in different ways: the X11 core names, the CSS ones, older ones.
+std::vector<const char*> cursorNames(Qt::CursorShape shape)
+{
+    switch (shape) {
+    case Qt::OpenHandCursor:
+        return {"openhand", "grab", "hand1", "left_ptr"};
+    case Qt::ClosedHandCursor:
+        return {"closedhand", "grabbing", "dnd-move", "left_ptr"};
+    default:
+        return {"left_ptr", "default"};
+    }
+}
+
 QPointF pointOf(wl_fixed_t x, wl_fixed_t y)
 {
     return {wl_fixed_to_double(x), wl_fixed_to_double(y)};
@@ -354,8 +368,14 @@ const wl_pointer_listener WaylandDisplay::pointerListener{
             display.m_pointerPosition = pointOf(x, y);
             display.showCursor();
         },
-    .leave = [](void* data, wl_pointer*, std::uint32_t,
-                wl_surface*) { static_cast<WaylandDisplay*>(data)->m_pointerFocus = nullptr; },
+    .leave =
+        [](void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+            auto& display = *static_cast<WaylandDisplay*>(data);
+            if (display.m_pointerFocus != nullptr) {
+                display.m_pointerFocus->pointerLeft();
+            }
+            display.m_pointerFocus = nullptr;
+        },
     .motion =
         [](void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
             auto& display = *static_cast<WaylandDisplay*>(data);
@@ -381,7 +401,7 @@ const wl_pointer_listener WaylandDisplay::pointerListener{
     .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
 };
 
-void WaylandDisplay::setCursor(const LayerSurface& surface, const char*)
+void WaylandDisplay::setCursor(const LayerSurface& surface)
 {
     if (m_pointerFocus == &surface) {
         showCursor();
@@ -412,15 +432,19 @@ void WaylandDisplay::showCursor()
         }
         const QByteArray size = qgetenv("XCURSOR_SIZE");
         const int points = size.toInt() > 0 ? size.toInt() : 24;
-        m_cursorTheme =
-            wl_cursor_theme_load(qgetenv("XCURSOR_THEME").constData(), points * scale, m_shm);
+        const QByteArray theme = qgetenv("XCURSOR_THEME");
+        m_cursorTheme = wl_cursor_theme_load(theme.isEmpty() ? nullptr : theme.constData(),
+                                             points * scale, m_shm);
         m_cursorScale = scale;
     }
-    wl_cursor* cursor = m_cursorTheme == nullptr
-                            ? nullptr
-                            : wl_cursor_theme_get_cursor(m_cursorTheme, m_pointerFocus->cursor());
-    if (cursor == nullptr && m_cursorTheme != nullptr) {
-        cursor = wl_cursor_theme_get_cursor(m_cursorTheme, "left_ptr");
+    wl_cursor* cursor = nullptr;
+    if (m_cursorTheme != nullptr) {
+        for (const char* name : cursorNames(m_pointerFocus->cursor())) {
+            cursor = wl_cursor_theme_get_cursor(m_cursorTheme, name);
+            if (cursor != nullptr) {
+                break;
+            }
+        }
     }
     if (cursor == nullptr || cursor->image_count == 0) {
         return;

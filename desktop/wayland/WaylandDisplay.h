@@ -74,8 +74,8 @@ public:
 
     const std::vector<std::unique_ptr<Output>>& outputs() const { return m_outputs; }
 
-    // The surface's cursor follows the pointer into it; named as in the desktop's cursor theme.
-    void setCursor(const LayerSurface& surface, const char* name);
+    // The surface's cursor has changed: shown at once when the pointer is on it.
+    void setCursor(const LayerSurface& surface);
 
     // Whether the pointer's travel comes as well as its place: while a button is held the
     // compositors disagree about where surface coordinates are measured from once the surface

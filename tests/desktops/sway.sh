@@ -174,8 +174,19 @@ click() {
     pointer press "${3:-left}"
     pointer release "${3:-left}"
 }
+# choose X Y: a click on a command or a button of a Qt window, coming to it first as a person's
+# pointer does: menus take no click without.
+choose() {
+    pointer move $(($1 - 10)) $(($2 - 2))
+    pointer move "$1" "$2"
+    sleep 0.3
+    click "$1" "$2"
+}
 
 shot_count=0
+# here NAME: a screenshot with the pointer left where it is.
+here() { in_session grim -o HEADLESS-1 -t ppm "$work/shots/$1.ppm"; }
+
 # shot NAME [OUTPUT]: a screenshot of the first output (or the one named) in NAME.ppm, and for
 # people in the shots folder. The pointer waits in the first output's top-right corner, where
 # nothing is, since the screenshot shows it.
@@ -308,6 +319,18 @@ in_session pomiOnAir --toggle-card
 shot toggled-on
 check "toggling again shows it at its place" equal "card" "100 120 320 150" \
     "$(box_near toggled-on 100 120 320 150)"
+
+# Resting on the strip brings its tool tip, as over a window of Qt's own.
+pointer move 250 130
+pointer move 260 135
+sleep 1.5
+here tool-tip
+tip() {
+    [ "$(pixels digest "$work/shots/tool-tip.ppm" 240 145 200 40)" != \
+        "$(pixels digest "$work/shots/toggled-on.ppm" 240 145 200 40)" ] ||
+        { echo "  nothing new under the pointer"; return 1; }
+}
+check "resting on the strip shows its tool tip" tip
 swaymsg workspace 2 >/dev/null
 
 stored_origin() {
@@ -367,21 +390,18 @@ click 400 300
 shot menu-closed
 check "the menu closes again" equal "at 1105,225" "$(colour widget-dragged 1105 225)" "$(colour menu-closed 1105 225)"
 
-# The menu's first command opens the widget's editor, a window of its own. The pointer moves onto
-# the command first, as a person's does: the menu takes no click that comes without.
+# The menu's first command opens the widget's editor, a window of its own.
 click 1065 205 right
 shot menu-again
-pointer move 1110 214
-pointer move 1120 216
-sleep 0.3
-click 1120 216
+choose 1120 216
 wait_for "the widget editor" has_window pomiRadioWidget || true
 shot editor
 check "the menu's edit command opens the editor, which takes the focus" \
     equal "focused" "focused: pomiRadioWidget" "$(tree | sed -n 1p)"
 # Another station for the small widget: its picture follows.
-click 560 353
-click 740 398
+sleep 0.5
+choose 560 353
+choose 740 398
 shot edited
 small_widget() { pixels digest "$work/shots/$1.ppm" 980 120 170 170; }
 changed() {
