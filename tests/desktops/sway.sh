@@ -184,8 +184,22 @@ choose() {
 }
 
 shot_count=0
-# here NAME: a screenshot with the pointer left where it is.
-here() { in_session grim -o HEADLESS-1 -t ppm "$work/shots/$1.ppm"; }
+# here NAME: a screenshot of the first output with the pointer left where it is.
+here() {
+    in_session grim -o HEADLESS-1 -t ppm "$work/shots/$1.ppm"
+    keep "$1" -o HEADLESS-1
+}
+# keep NAME GRIM-OPTIONS…: for people, a PNG in the shots folder.
+keep() {
+    local name=$1
+    shift
+    if [ -n "${POMI_DESKTOP_SHOTS:-}" ]; then
+        mkdir -p "$POMI_DESKTOP_SHOTS"
+        shot_count=$((shot_count + 1))
+        in_session grim "$@" "$work/shots/$name.png"
+        cp "$work/shots/$name.png" "$POMI_DESKTOP_SHOTS/sway-$shot_count-$name.png"
+    fi
+}
 
 # shot NAME [OUTPUT]: a screenshot of the first output (or the one named) in NAME.ppm, and for
 # people in the shots folder. The pointer waits in the first output's top-right corner, where
@@ -195,12 +209,7 @@ shot() {
     pointer move $((width - 5)) 5
     sleep 0.5
     in_session grim "${output[@]}" -t ppm "$work/shots/$1.ppm"
-    if [ -n "${POMI_DESKTOP_SHOTS:-}" ]; then
-        mkdir -p "$POMI_DESKTOP_SHOTS"
-        shot_count=$((shot_count + 1))
-        in_session grim "${output[@]}" "$work/shots/$1.png"
-        cp "$work/shots/$1.png" "$POMI_DESKTOP_SHOTS/sway-$shot_count-$1.png"
-    fi
+    keep "$1" "${output[@]}"
 }
 pixels() { python3 "$here/pixels.py" "$@"; }
 # The box of what is drawn over the background near where a surface of that size should be.
