@@ -31,6 +31,12 @@ LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWi
     followForToolTip();
 }
 
+LayerDesktopSurface::~LayerDesktopSurface()
+{
+    // The content outlives this part of the surface, to the end of the base's destructor.
+    content().removeEventFilter(this);
+}
+
 // The surface is no window of Qt's, so the tool tip is shown by hand, as a window at the pointer.
 void LayerDesktopSurface::followForToolTip()
 {

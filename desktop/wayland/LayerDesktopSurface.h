@@ -15,6 +15,7 @@ class LayerDesktopSurface final : public DesktopSurface {
 
 public:
     LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content);
+    ~LayerDesktopSurface() override;
 
     QPoint place() const override { return m_surface.place(); }
 
