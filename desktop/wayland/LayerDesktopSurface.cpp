@@ -1,8 +1,10 @@
 #include "LayerDesktopSurface.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
@@ -12,21 +14,41 @@ namespace {
 // As long as the pointer rests before a tool tip shows, as Qt's own windows wait.
 constexpr int toolTipDelay = 700;
 
+// Qt divides the screens' pixels by its own scale factor; XWayland's pixels are the compositor's
+// logical units.
+qreal qtScale()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
+QRect scaled(QRect area, qreal scale)
+{
+    return QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toRect();
+}
+
 } // namespace
 
 LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content)
     : DesktopSurface(std::move(spec), content)
-    , m_surface(display, this->spec().role.toStdString(), this->spec().size)
+    , m_qtScale(qtScale())
+    , m_surface(display, this->spec().role.toStdString(),
+                (QSizeF(this->spec().size) * m_qtScale).toSize())
 {
     content->setAttribute(Qt::WA_DontShowOnScreen);
     content->setAttribute(Qt::WA_QuitOnClose, false);
     // Whatever repaints the content, the surface follows.
     content->installEventFilter(this);
-    m_surface.setInputArea(this->spec().inputArea);
+    if (const std::optional<QRect>& area = this->spec().inputArea) {
+        m_surface.setInputArea(scaled(*area, m_qtScale));
+    }
     m_surface.setCursor(this->spec().cursor);
-    connect(&m_surface, &LayerSurface::pressed, this, &DesktopSurface::pointerPressed);
-    connect(&m_surface, &LayerSurface::moved, this, &DesktopSurface::pointerMoved);
-    connect(&m_surface, &LayerSurface::released, this, &DesktopSurface::pointerReleased);
+    connect(&m_surface, &LayerSurface::pressed, this,
+            [this](Qt::MouseButton button, QPoint at) { pointerPressed(button, fromLayout(at)); });
+    connect(&m_surface, &LayerSurface::moved, this,
+            [this](QPoint at) { pointerMoved(fromLayout(at)); });
+    connect(&m_surface, &LayerSurface::released, this,
+            [this](Qt::MouseButton button, QPoint at) { pointerReleased(button, fromLayout(at)); });
     connect(&m_surface, &LayerSurface::scaleChanged, this, &LayerDesktopSurface::contentChanged);
     followForToolTip();
 }
@@ -51,7 +73,7 @@ void LayerDesktopSurface::followForToolTip()
         if (dragging()) {
             return;
         }
-        m_toolTipPlace = global;
+        m_toolTipPlace = fromLayout(global);
         m_toolTipTimer.start();
     });
     const auto away = [this] {
@@ -99,15 +121,26 @@ bool LayerDesktopSurface::eventFilter(QObject* watched, QEvent* event)
     return DesktopSurface::eventFilter(watched, event);
 }
 
+QPoint LayerDesktopSurface::toLayout(QPoint point) const
+{
+    return (QPointF(point) * m_qtScale).toPoint();
+}
+
+QPoint LayerDesktopSurface::fromLayout(QPoint point) const
+{
+    return (QPointF(point) / m_qtScale).toPoint();
+}
+
 void LayerDesktopSurface::draw()
 {
     m_drawScheduled = false;
     if (!m_surface.isShown()) {
         return;
     }
+    // The surface's size in the compositor's units, at the output's scale.
     const int scale = m_surface.scale();
-    QImage image(spec().size * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
+    QImage image(m_surface.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(m_qtScale * scale);
     image.fill(Qt::transparent);
     content().render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     if (!spec().outline.isEmpty()) {

@@ -293,7 +293,7 @@ void LayerSurface::present()
     }
     wl_buffer_add_listener(buffer, &bufferListener, this);
     m_buffers.push_back(buffer);
-    wl_surface_set_buffer_scale(m_surface, std::max(1, qRound(m_image.devicePixelRatio())));
+    wl_surface_set_buffer_scale(m_surface, bufferScale());
     wl_surface_attach(m_surface, buffer, 0, 0);
     wl_surface_damage_buffer(m_surface, 0, 0, m_image.width(), m_image.height());
     wl_surface_commit(m_surface);
@@ -312,9 +312,14 @@ void LayerSurface::followOutputs()
         return;
     }
     commitMargins();
-    if (qRound(m_image.devicePixelRatio()) != output->scale) {
+    if (bufferScale() != output->scale) {
         Q_EMIT scaleChanged();
     }
+}
+
+int LayerSurface::bufferScale() const
+{
+    return std::max(1, m_image.width() / std::max(1, m_size.width()));
 }
 
 QPoint LayerSurface::globalOf(QPointF local) const

@@ -46,7 +46,7 @@ public:
     // Device pixels per point of the buffers this surface wants: its output's scale.
     int scale() const;
 
-    // The picture to show, drawn at scale() device pixels per point.
+    // The picture to show: size() at scale() pixels per unit.
     void setImage(const QImage& image);
 
     void show();
@@ -90,6 +90,8 @@ private:
     void present();
     void marginsApplied(wl_callback* callback);
     void followOutputs();
+    // Pixels per unit of the picture.
+    int bufferScale() const;
     QPoint globalOf(QPointF local) const;
 
     static const struct zwlr_layer_surface_v1_listener layerListener;
