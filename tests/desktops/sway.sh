@@ -59,28 +59,45 @@ session=(
 
 in_session() { "${run_as[@]}" env -i "${session[@]}" "$@"; }
 
-# start NAME COMMAND…: in the background, its output in NAME.log, its process id in NAME.pid.
+# start NAME COMMAND…: in the background and a process group of its own, its output in NAME.log,
+# its process id in NAME.pid.
 start() {
     local name=$1
     shift
-    in_session sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" >"$work/$name.log" 2>&1 &
+    in_session setsid sh -c 'echo $$ >"$0"; exec "$@"' "$work/$name.pid" "$@" \
+        >"$work/$name.log" 2>&1 &
 }
 
+# stop NAME: the process and what it started.
 stop() {
     local pidfile=$work/$1.pid
     if [ -s "$pidfile" ]; then
-        kill "$(cat "$pidfile")" 2>/dev/null || true
+        kill -- "-$(cat "$pidfile")" 2>/dev/null || true
     fi
 }
 
 cleanup() {
     local status=$?
-    [ -n "${POINTER_PID:-}" ] && exec {POINTER[1]}>&- 2>/dev/null
+    # The pointer device ends with its input.
+    if [ -n "${POINTER[1]:-}" ]; then
+        eval "exec ${POINTER[1]}>&-"
+    fi
     stop pomiOnAir
     stop pomiRadioWidget
     stop xlogo
     stop sway
     wait 2>/dev/null || true
+    # What sway started in sessions of their own (XWayland, the background) ends as its
+    # connection does; the session's user runs nothing else.
+    if [ ${#run_as[@]} -gt 0 ]; then
+        for _ in $(seq 50); do
+            pgrep -u "$user" >/dev/null || break
+            sleep 0.1
+        done
+        for pid in $(pgrep -u "$user"); do
+            kill "$pid" 2>/dev/null || true
+        done
+    fi
     if [ "$status" -ne 0 ]; then
         for log in "$work"/*.log; do
             echo "--- $(basename "$log")" >&2
@@ -139,8 +156,10 @@ EOF
 session+=(WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
 start sway sway -c "$work/config"
 wait_for "sway's socket" sh -c "ls '$work'/run/sway-ipc.*.sock"
-session+=(SWAYSOCK="$(ls "$work"/run/sway-ipc.*.sock)"
-    WAYLAND_DISPLAY="$(basename "$(ls "$work"/run/wayland-* | grep -v lock | head -n 1)")")
+for socket in "$work"/run/wayland-*; do
+    [ "${socket%.lock}" = "$socket" ] && wayland_display=$(basename "$socket")
+done
+session+=(SWAYSOCK="$(ls "$work"/run/sway-ipc.*.sock)" WAYLAND_DISPLAY="$wayland_display")
 swaymsg() { in_session swaymsg "$@"; }
 wait_for "sway's answer" swaymsg -t get_version
 # The display of sway's XWayland, as sway hands it to what it starts.
@@ -422,7 +441,7 @@ check "the editor closes" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
 # A second output to the right. A drag that ends with the pointer there settles the card on it,
 # even with most of the card still on the first.
 swaymsg create_output >/dev/null
-swaymsg output HEADLESS-2 resolution ${width}x${height} position $width 0 bg $background solid_color >/dev/null
+swaymsg output HEADLESS-2 resolution "${width}x${height}" position "$width" 0 bg "$background" solid_color >/dev/null
 pointer layout $((2 * width)) "$height"
 sleep 1
 drag 1120 515 1620 515
