@@ -7,27 +7,19 @@
 # scaled output, and that drags move them and store the place.
 #
 # sway refuses to run as root: as root the script runs the session as an unprivileged user
-# (POMI_DESKTOP_USER, made when missing). Environment: POMI_BUILD_DIR (default build/dev),
-# POMI_DESKTOP_SHOTS (a folder that keeps the screenshots as PNG).
+# (POMI_DESKTOP_USER, made when missing). POMI_DESKTOP_SHOTS names a folder that keeps the
+# screenshots as PNG.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-root=$PWD
-build=${POMI_BUILD_DIR:-$root/build/dev}
-here=$root/tests/desktops
-
-for tool in sway swaymsg swaybg grim Xwayland xlogo sqlite3 python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "sway.sh: $tool is missing (scripts/install-deps.sh installs it)" >&2
-        exit 1
-    fi
+source "$(dirname "$0")/common.sh"
+for tool in sway swaymsg swaybg grim Xwayland xlogo; do
+    have "$tool" || skip "$tool is not installed"
 done
+here=$repo/tests/desktops
+work=$root
 
-work=$(mktemp -d /tmp/pomi-sway.XXXXXX)
-mkdir -p "$work/bin" "$work/home" "$work/run" "$work/shots"
-chmod 700 "$work/run"
+mkdir -p "$work/bin" "$work/shots"
 # The session cannot read a checkout under root's home: it gets its own copies.
-cp "$build/pomiOnAir/pomiOnAir" "$build/pomiRadioWidget/pomiRadioWidget" \
-    "$build/tests/desktops/pomi-virtual-pointer" "$work/bin/"
+cp "$onair" "$widgets" "$build/tests/desktops/pomi-virtual-pointer" "$work/bin/"
 # The desktop's URL opener, as the programs find it: it notes the links they open.
 cat >"$work/bin/xdg-open" <<EOF
 #!/bin/sh
@@ -41,19 +33,18 @@ if [ "$(id -u)" -eq 0 ]; then
     if ! id "$user" >/dev/null 2>&1; then
         useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
     fi
-    chown -R "$user" "$work"
     run_as=(runuser -u "$user" --)
+    chown -R "$user" "$root"
 fi
-chmod 755 "$work"
 
 width=1280
 height=720
 background=#3a6ea5
-config=$work/home/.config
+# The private session's folders, for the session's user.
 session=(
     PATH="$work/bin:/usr/local/bin:/usr/bin:/bin"
-    HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$config"
-    XDG_DATA_HOME="$work/home/.local/share" LANG=C.UTF-8
+    HOME="$HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" XDG_CONFIG_HOME="$XDG_CONFIG_HOME"
+    XDG_DATA_HOME="$XDG_DATA_HOME" LANG=C.UTF-8
     POMIRADIO_DEMO=1 POMIRADIO_LOG=stderr
 )
 
@@ -76,7 +67,7 @@ stop() {
     fi
 }
 
-cleanup() {
+stop_session() {
     local status=$?
     # The pointer device ends with its input.
     if [ -n "${POINTER[1]:-}" ]; then
@@ -104,37 +95,8 @@ cleanup() {
             tail -n 20 "$log" >&2
         done
     fi
-    rm -rf "$work"
 }
-trap cleanup EXIT
-
-# wait_for WHAT COMMAND…: until the command succeeds, for ten seconds at most.
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 100); do
-        if "$@" >/dev/null 2>&1; then
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "sway.sh: gave up waiting for $what" >&2
-    return 1
-}
-
-passed=0
-failed=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok - $what"
-        passed=$((passed + 1))
-    else
-        echo "FAIL - $what"
-        failed=$((failed + 1))
-    fi
-}
+trap 'stop_session; cleanup' EXIT
 
 # equal WHAT EXPECTED ACTUAL
 equal() {
@@ -145,7 +107,7 @@ equal() {
     return 1
 }
 
-cat >"$work/config" <<EOF
+cat >"$work/sway.config" <<EOF
 output * resolution ${width}x${height} position 0 0 bg $background solid_color
 xwayland enable
 focus_follows_mouse no
@@ -154,17 +116,17 @@ for_window [class="XLogo"] floating enable, resize set 300 250, move position 32
 EOF
 
 session+=(WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman)
-start sway sway -c "$work/config"
-wait_for "sway's socket" sh -c "ls '$work'/run/sway-ipc.*.sock"
+start sway sway -c "$work/sway.config"
+wait_for "sway's socket" "ls '$work'/run/sway-ipc.*.sock >/dev/null 2>&1"
 for socket in "$work"/run/wayland-*; do
     [ "${socket%.lock}" = "$socket" ] && wayland_display=$(basename "$socket")
 done
 session+=(SWAYSOCK="$(ls "$work"/run/sway-ipc.*.sock)" WAYLAND_DISPLAY="$wayland_display")
 swaymsg() { in_session swaymsg "$@"; }
-wait_for "sway's answer" swaymsg -t get_version
+wait_for "sway's answer" "swaymsg -t get_version >/dev/null 2>&1"
 # The display of sway's XWayland, as sway hands it to what it starts.
 swaymsg exec "printenv DISPLAY >'$work/display'" >/dev/null
-wait_for "XWayland's display" test -s "$work/display"
+wait_for "XWayland's display" "[ -s '$work/display' ]"
 session+=(DISPLAY="$(cat "$work/display")")
 
 coproc POINTER { in_session pomi-virtual-pointer "$width" "$height" 2>"$work/pointer.log"; }
@@ -263,22 +225,20 @@ has_window() { swaymsg -t get_tree | grep -q "\"class\": \"$1\""; }
 card_origin='{100, 120}'
 small=(480 120 170 170)
 medium=(480 330 364 170)
-mkdir -p "$config/pomiOnAir" "$config/pomiRadioWidget"
-sqlite3 "$config/pomiOnAir/defaults.sqlite3" \
+mkdir -p "$XDG_CONFIG_HOME/pomiOnAir"
+sqlite3 "$XDG_CONFIG_HOME/pomiOnAir/defaults.sqlite3" \
     "CREATE TABLE defaults(key TEXT PRIMARY KEY, value);
      INSERT INTO defaults VALUES('desktop-card-origin.v1', '$card_origin');"
-sqlite3 "$config/pomiRadioWidget/widgets.sqlite3" \
-    "CREATE TABLE placed_widgets(id TEXT PRIMARY KEY, placed INTEGER, record TEXT);
-     INSERT INTO placed_widgets VALUES('small', 1, '{\"kind\":\"pomiRadio.NowPlaying\",\"family\":\"small\",\"x\":${small[0]},\"y\":${small[1]},\"configuration\":{\"entity\":\"interFM\"}}');
-     INSERT INTO placed_widgets VALUES('medium', 2, '{\"kind\":\"pomiRadio.NowPlaying\",\"family\":\"medium\",\"x\":${medium[0]},\"y\":${medium[1]},\"configuration\":{\"entity\":\"tokyoFM\"}}');"
+place_widget small 1 small "${small[0]}" "${small[1]}" interFM
+place_widget medium 2 medium "${medium[0]}" "${medium[1]}" tokyoFM
 if [ ${#run_as[@]} -gt 0 ]; then
-    chown -R "$user" "$config"
+    chown -R "$user" "$XDG_CONFIG_HOME"
 fi
 
 start pomiOnAir pomiOnAir --toggle-card
 start pomiRadioWidget pomiRadioWidget
-wait_for "the main window" has_window pomiOnAir
-wait_for "the widget host's log" grep -q "desktop surfaces" "$work/pomiRadioWidget.log"
+wait_for "the main window" "has_window pomiOnAir"
+wait_for "the widget host's log" "grep -q 'desktop surfaces' '$work/pomiRadioWidget.log'"
 
 layer_line="desktop surfaces: layer surfaces on the bottom layer"
 check "pomiOnAir takes the layer shell and says so once" \
@@ -312,7 +272,7 @@ check "at scale 2 the card keeps its place in points" equal "card" "200 240 640 
     "$(pixels box "$work/shots/scaled.ppm" "$background" 176 216 688 348)"
 
 start xlogo xlogo
-wait_for "another program's window" has_window XLogo
+wait_for "another program's window" "has_window XLogo"
 shot below
 # The window covers part of the card and of each widget: there it is seen, elsewhere they are.
 covered() {
@@ -361,28 +321,24 @@ tip() {
 check "resting on the strip shows its tool tip" tip
 swaymsg workspace 2 >/dev/null
 
-stored_origin() {
-    sqlite3 "$config/pomiOnAir/defaults.sqlite3" \
-        "SELECT value FROM defaults WHERE key = 'desktop-card-origin.v1'"
-}
 # By its strip, 15 points below the card's top edge.
 drag 260 135 260 515
 shot dragged
 check "a drag by the strip moves the card" equal "card" "100 500 320 150" "$(box_near dragged 100 500 320 150)"
-check "the drag stores the card's new place" equal "stored" "{100, 500}" "$(stored_origin)"
+check "the drag stores the card's new place" equal "stored" "{100, 500}" "$(stored_card_origin)"
 check "the card's old place is the desktop again" equal "at 150,150" "$background" "$(colour dragged 150 150)"
 check "the drag leaves the focus where it was" equal "focused" "focused: XLogo" "$(tree | sed -n 1p)"
 
 drag 260 600 360 600
 shot body
 check "a drag on the card's body moves nothing" equal "card" "100 500 320 150" "$(box_near body 100 500 320 150)"
-check "and stores nothing" equal "stored" "{100, 500}" "$(stored_origin)"
+check "and stores nothing" equal "stored" "{100, 500}" "$(stored_card_origin)"
 
 drag 260 515 1260 515
 shot edge
 check "a card dragged past the right edge settles against it" equal "card" "960 500 320 150" \
     "$(box_near edge 960 500 320 150)"
-check "and that place is stored" equal "stored" "{960, 500}" "$(stored_origin)"
+check "and that place is stored" equal "stored" "{960, 500}" "$(stored_card_origin)"
 
 widget_place() {
     in_session pomiRadioWidget list | python3 -c '
@@ -402,7 +358,7 @@ check "the other widget stays" equal "medium widget" "622 330 222 170" \
     "$(pixels box "$work/shots/widget-dragged.ppm" "$background" 622 318 240 194)"
 
 click 750 400
-wait_for "the widget's link" test -s "$work/opened" || true
+wait_for "the widget's link" "[ -s '$work/opened' ]"
 check "a click on the medium widget opens its station" equal "opened" "pomionair://station/tokyoFM" \
     "$(cat "$work/opened" 2>/dev/null)"
 
@@ -422,7 +378,7 @@ check "the menu closes again" equal "at 1105,225" "$(colour widget-dragged 1105 
 click 1065 205 right
 shot menu-again
 choose 1120 216
-wait_for "the widget editor" has_window pomiRadioWidget || true
+wait_for "the widget editor" "has_window pomiRadioWidget"
 shot editor
 check "the menu's edit command opens the editor, which takes the focus" \
     equal "focused" "focused: pomiRadioWidget" "$(tree | sed -n 1p)"
@@ -448,13 +404,13 @@ drag 1120 515 1620 515
 shot second-output HEADLESS-2
 check "a card dragged onto the second output is shown there" equal "card" "180 500 320 150" \
     "$(box_near second-output 180 500 320 150)"
-check "with its place in the layout stored" equal "stored" "{1460, 500}" "$(stored_origin)"
+check "with its place in the layout stored" equal "stored" "{1460, 500}" "$(stored_card_origin)"
 # By the strip's right end, and let go just past the first output's edge.
 drag 1760 515 1290 515
 shot back-to-edge HEADLESS-2
 check "a card let go with the pointer on the second output settles inside it" equal "card" \
     "0 500 320 150" "$(box_near back-to-edge 0 500 320 150)"
-check "and that place is stored" equal "stored" "{1280, 500}" "$(stored_origin)"
+check "and that place is stored" equal "stored" "{1280, 500}" "$(stored_card_origin)"
 
-echo "$passed passed, $failed failed"
+finish
 [ "$failed" -eq 0 ]
