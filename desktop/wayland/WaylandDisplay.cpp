@@ -81,10 +81,7 @@ WaylandDisplay::~WaylandDisplay()
         wl_cursor_theme_destroy(m_cursorTheme);
     }
     for (const auto& output : m_outputs) {
-        if (output->xdgOutput != nullptr) {
-            zxdg_output_v1_destroy(output->xdgOutput);
-        }
-        wl_output_destroy(output->output);
+        release(*output);
     }
     releasePointer();
     if (m_relativePointerManager != nullptr) {
@@ -173,7 +170,7 @@ void WaylandDisplay::addGlobal(std::uint32_t name, const char* interface, std::u
         auto output = std::make_unique<Output>();
         output->display = this;
         output->globalName = name;
-        // Version 2 for the scale.
+        // Version 2 for the scale, 3 to let go of it.
         output->output = bind<wl_output>(m_registry, name, &wl_output_interface, version, 3);
         wl_output_add_listener(output->output, &outputListener, output.get());
         watchOutput(*output);
@@ -189,12 +186,21 @@ void WaylandDisplay::removeGlobal(std::uint32_t name)
     if (gone == m_outputs.end()) {
         return;
     }
-    if ((*gone)->xdgOutput != nullptr) {
-        zxdg_output_v1_destroy((*gone)->xdgOutput);
-    }
-    wl_output_destroy((*gone)->output);
+    release(**gone);
     m_outputs.erase(gone);
     Q_EMIT outputsChanged();
+}
+
+void WaylandDisplay::release(Output& output)
+{
+    if (output.xdgOutput != nullptr) {
+        zxdg_output_v1_destroy(output.xdgOutput);
+    }
+    if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+        wl_output_release(output.output);
+    } else {
+        wl_output_destroy(output.output);
+    }
 }
 
 void WaylandDisplay::watchOutput(Output& output)

@@ -104,6 +104,7 @@ private:
     void addGlobal(std::uint32_t name, const char* interface, std::uint32_t version);
     void removeGlobal(std::uint32_t name);
     void watchOutput(Output& output);
+    static void release(Output& output);
     void setSeatCapabilities(std::uint32_t capabilities);
     void watchPointerMotion();
     void releasePointer();
