@@ -186,10 +186,19 @@ keep() {
 # people in the shots folder. The pointer waits in the first output's top-right corner, where
 # nothing is, since the screenshot shows it.
 shot() {
-    local output=(-o "${2:-HEADLESS-1}")
+    local output=(-o "${2:-HEADLESS-1}") file=$work/shots/$1.ppm
     pointer move $((width - 5)) 5
-    sleep 0.5
-    in_session grim "${output[@]}" -t ppm "$work/shots/$1.ppm"
+    # Once the picture has settled: two screenshots a moment apart alike, within five seconds.
+    in_session grim "${output[@]}" -t ppm "$file"
+    for _ in $(seq 25); do
+        sleep 0.2
+        in_session grim "${output[@]}" -t ppm "$file.next"
+        if cmp -s "$file" "$file.next"; then
+            break
+        fi
+        mv "$file.next" "$file"
+    done
+    rm -f "$file.next"
     keep "$1" "${output[@]}"
 }
 pixels() { python3 "$here/pixels.py" "$@"; }
