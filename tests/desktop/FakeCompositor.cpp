@@ -335,7 +335,7 @@ void FakeCompositor::Server::commit(Surface& surface)
     }
 }
 
-FakeCompositor::FakeCompositor(QSize outputPixels, int outputScale)
+FakeCompositor::FakeCompositor(QSize outputPixels, int outputScale, bool layerShell)
     : m_server(std::make_unique<Server>())
 {
     Server& server = *m_server;
@@ -350,7 +350,9 @@ FakeCompositor::FakeCompositor(QSize outputPixels, int outputScale)
     wl_display_init_shm(server.display);
     running = &server;
     addGlobal(server, &wl_compositor_interface, 4, &compositorImplementation);
-    addGlobal(server, &zwlr_layer_shell_v1_interface, 4, &layerShellImplementation);
+    if (layerShell) {
+        addGlobal(server, &zwlr_layer_shell_v1_interface, 4, &layerShellImplementation);
+    }
     addGlobal(server, &zwp_relative_pointer_manager_v1_interface, 1,
               &relativeManagerImplementation);
     addGlobal(server, &wl_seat_interface, 5, &seatImplementation, [](Server&, wl_resource* seat) {

@@ -35,8 +35,9 @@ public:
         QImage picture;
     };
 
-    // Listens on a socket in a private runtime folder, which it makes XDG_RUNTIME_DIR.
-    FakeCompositor(QSize outputPixels, int outputScale);
+    // Listens on a socket in a private runtime folder, which it makes XDG_RUNTIME_DIR. Without
+    // the layer shell it is a compositor like GNOME's.
+    FakeCompositor(QSize outputPixels, int outputScale, bool layerShell = true);
     ~FakeCompositor();
 
     FakeCompositor(const FakeCompositor&) = delete;

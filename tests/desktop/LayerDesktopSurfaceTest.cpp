@@ -69,6 +69,16 @@ struct Session {
 
 } // namespace
 
+TEST(WaylandDisplay, IsOpenedOnlyWhereTheCompositorOffersTheLayerShell)
+{
+    for (const bool offered : {true, false}) {
+        FakeCompositor compositor(QSize(1280, 720), 1, offered);
+        EXPECT_EQ(WaylandDisplay::offersLayerShell(compositor.socket().c_str()), offered);
+        EXPECT_EQ(WaylandDisplay::open(compositor.socket().c_str()) != nullptr, offered);
+    }
+    EXPECT_FALSE(WaylandDisplay::offersLayerShell("pomi-no-such-display"));
+}
+
 TEST(LayerDesktopSurface, SitsOnTheBottomLayerAtItsPlaceAndDrawsAtTheOutputsScale)
 {
     Session session(2);
