@@ -480,12 +480,6 @@ void WaylandDisplay::flush()
     checkConnection();
 }
 
-void WaylandDisplay::roundtrip()
-{
-    wl_display_roundtrip(m_display);
-    checkConnection();
-}
-
 void WaylandDisplay::readEvents()
 {
     while (wl_display_prepare_read(m_display) != 0) {

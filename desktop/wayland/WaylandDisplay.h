@@ -72,8 +72,6 @@ public:
 
     const Output* output(std::uint32_t globalName) const;
 
-    const std::vector<std::unique_ptr<Output>>& outputs() const { return m_outputs; }
-
     // The surface's cursor has changed: shown at once when the pointer is on it.
     void setCursor(const LayerSurface& surface);
 
@@ -84,9 +82,6 @@ public:
 
     // Sends what was asked; call after each batch of requests.
     void flush();
-
-    // Blocks until the compositor has handled every request so far, and its answers are in.
-    void roundtrip();
 
 Q_SIGNALS:
     // An output came, went or changed its place, size or scale.
