@@ -6,6 +6,7 @@
 #include "TerminalText.h"
 #include "TextLimits.h"
 
+#include <array>
 #include <charconv>
 #include <expected>
 #include <ostream>
@@ -23,45 +24,40 @@ struct BarArguments {
     bool follow = false;
 };
 
-std::expected<BarArguments, std::string> parseArguments(std::span<const std::string> arguments)
+constexpr std::array options{
+    CommandLine::Option{"--follow", "", "keep running and print a line whenever it changes"},
+    CommandLine::Option{"--format", "FORMAT",
+                        "waybar (its custom module's JSON), polybar or plain"},
+    CommandLine::Option{"--width", "N", "cut the text to N characters (default 40)"},
+};
+
+std::expected<BarArguments, std::string> parseArguments(const CommandLine::Arguments& arguments)
 {
     BarArguments parsed;
-    bool haveStation = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const bool takesValue = argument == "--format" || argument == "--width";
-        if (takesValue && index + 1 == arguments.size()) {
-            return std::unexpected(argument + " needs a value");
+    const std::expected<RadioStation, std::string> station = stationOperand(arguments);
+    if (!station) {
+        return std::unexpected(station.error());
+    }
+    parsed.station = *station;
+    parsed.follow = arguments.has("--follow");
+    if (const std::optional<std::string> format = arguments.value("--format")) {
+        if (*format == "plain") {
+            parsed.format = BarFormat::plain;
+        } else if (*format == "waybar") {
+            parsed.format = BarFormat::waybar;
+        } else if (*format == "polybar") {
+            parsed.format = BarFormat::polybar;
+        } else {
+            return std::unexpected("--format is waybar, polybar or plain, not \"" + *format + "\"");
         }
-        if (argument == "--follow") {
-            parsed.follow = true;
-        } else if (argument == "--format") {
-            const std::string& format = arguments[++index];
-            if (format == "plain") {
-                parsed.format = BarFormat::plain;
-            } else if (format == "waybar") {
-                parsed.format = BarFormat::waybar;
-            } else if (format == "polybar") {
-                parsed.format = BarFormat::polybar;
-            } else {
-                return std::unexpected("--format is waybar, polybar or plain, not \"" + format +
-                                       "\"");
-            }
-        } else if (argument == "--width") {
-            const std::string& text = arguments[++index];
-            const auto [end, error] =
-                std::from_chars(text.data(), text.data() + text.size(), parsed.width);
-            if (error != std::errc() || end != text.data() + text.size() || parsed.width < 1 ||
-                parsed.width > 1000) {
-                return std::unexpected("--width takes a number of characters from 1 to 1000, "
-                                       "not \"" +
-                                       text + "\"");
-            }
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (const std::optional<std::string> error =
-                       readStationOperand(argument, "bar", haveStation, parsed.station)) {
-            return std::unexpected(*error);
+    }
+    if (const std::optional<std::string> text = arguments.value("--width")) {
+        const auto [end, error] =
+            std::from_chars(text->data(), text->data() + text->size(), parsed.width);
+        if (error != std::errc() || end != text->data() + text->size() || parsed.width < 1 ||
+            parsed.width > 1000) {
+            return std::unexpected("--width takes a number of characters from 1 to 1000, not \"" +
+                                   *text + "\"");
         }
     }
     return parsed;
@@ -147,12 +143,30 @@ std::string barLine(const BarArguments& arguments, const RadioReading& reading)
 
 } // namespace
 
+const CommandLine::Command& barCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "bar",
+        .operands = "[STATION]",
+        .summary = "Print one line for a status bar: title / artist, or the status when there is "
+                   "no song.",
+        .options = options,
+        .maximumOperands = 1,
+    };
+    return command;
+}
+
 int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment, FollowControl* follow)
 {
-    const std::expected<BarArguments, std::string> parsed = parseArguments(arguments);
+    const auto line = readArguments(barCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<BarArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return usageError(err, barCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

@@ -1,5 +1,6 @@
 #include "BundleInfo.h"
 #include "Commands.h"
+#include "OffscreenApplication.h"
 #include "PictureScale.h"
 #include "ProgramServices.h"
 #include "QtText.h"
@@ -7,13 +8,12 @@
 #include "RadioCardImage.h"
 #include "RadioClient.h"
 
+#include <array>
 #include <expected>
 #include <memory>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
-
-#include <QGuiApplication>
 
 namespace {
 
@@ -30,78 +30,47 @@ struct CardArguments {
     bool json = false;
 };
 
-std::expected<CardArguments, std::string> parseArguments(std::span<const std::string> arguments)
+constexpr std::array options{
+    CommandLine::Option{"--widget", "", "fetch with the widget's shorter time limits"},
+    CommandLine::Option{"--loading", "",
+                        "show the placeholder that comes before the first "
+                        "reading"},
+    CommandLine::Option{"--compact", "", "the compact card of the small widget"},
+    CommandLine::Option{"--version", "TEXT", "put TEXT in the footer as the version"},
+    CommandLine::Option{"--app-version", "", "put this program's version in the footer"},
+    CommandLine::Option{"--tinted", "", "draw it as a tinted widget does"},
+    CommandLine::Option{"--png", "FILE", "draw the card into FILE"},
+    CommandLine::Option{"--scale", "N", "device pixels per point of the picture (default 2)"},
+    CommandLine::Option{"--json", "", "print the card's content as one line of JSON"},
+};
+
+std::expected<CardArguments, std::string> parseArguments(const CommandLine::Arguments& arguments)
 {
     CardArguments parsed;
-    bool haveStation = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (index + 1 == arguments.size()) {
-                return std::nullopt;
-            }
-            return arguments[++index];
-        };
-        if (argument == "--widget") {
-            parsed.widget = true;
-        } else if (argument == "--loading") {
-            parsed.loading = true;
-        } else if (argument == "--compact") {
-            parsed.compact = true;
-        } else if (argument == "--app-version") {
-            parsed.appVersion = true;
-        } else if (argument == "--tinted") {
-            parsed.tinted = true;
-        } else if (argument == "--json") {
-            parsed.json = true;
-        } else if (argument == "--version") {
-            parsed.version = value();
-            if (!parsed.version) {
-                return std::unexpected("--version needs a text");
-            }
-        } else if (argument == "--png") {
-            parsed.png = value();
-            if (!parsed.png) {
-                return std::unexpected("--png needs a file");
-            }
-        } else if (argument == "--scale") {
-            const std::optional<std::string> text = value();
-            if (!text) {
-                return std::unexpected("--scale needs a number");
-            }
-            const std::expected<double, std::string> scale = pictureScale(*text);
-            if (!scale) {
-                return std::unexpected(scale.error());
-            }
-            parsed.scale = *scale;
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (const std::optional<std::string> error =
-                       readStationOperand(argument, "card", haveStation, parsed.station)) {
-            return std::unexpected(*error);
+    const std::expected<RadioStation, std::string> station = stationOperand(arguments);
+    if (!station) {
+        return std::unexpected(station.error());
+    }
+    parsed.station = *station;
+    parsed.widget = arguments.has("--widget");
+    parsed.loading = arguments.has("--loading");
+    parsed.compact = arguments.has("--compact");
+    parsed.version = arguments.value("--version");
+    parsed.appVersion = arguments.has("--app-version");
+    parsed.tinted = arguments.has("--tinted");
+    parsed.png = arguments.value("--png");
+    parsed.json = arguments.has("--json");
+    if (const std::optional<std::string> text = arguments.value("--scale")) {
+        const std::expected<double, std::string> scale = pictureScale(*text);
+        if (!scale) {
+            return std::unexpected(scale.error());
         }
+        parsed.scale = *scale;
     }
     if (parsed.version && parsed.appVersion) {
         return std::unexpected("--version and --app-version exclude each other");
     }
     return parsed;
-}
-
-// Drawing text needs a GUI application, but no window: unless the user names a Qt platform, the
-// card is drawn off screen, so the command works in a terminal, over ssh and in CI alike, and a
-// display that is set but gone cannot abort it.
-std::unique_ptr<QGuiApplication> guiApplication(const Environment& environment)
-{
-    if (QCoreApplication::instance() != nullptr) {
-        return nullptr;
-    }
-    if (!environment("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "pomi";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 nlohmann::ordered_json optionalText(const std::optional<QString>& text)
@@ -163,12 +132,32 @@ void printContent(std::ostream& out, const RadioCardContent& content)
 
 } // namespace
 
+const CommandLine::Command& cardCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "card",
+        .operands = "[STATION]",
+        .summary = "Read the station as pomi now does and show it through the reading card: its "
+                   "lines, its content as JSON, or a picture. It needs no display.",
+        .options = options,
+        .maximumOperands = 1,
+        .notes = "A picture holds the full card in a 320 x 150 point frame, or the compact card "
+                 "in 170 x 170.",
+    };
+    return command;
+}
+
 int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment)
 {
-    const std::expected<CardArguments, std::string> parsed = parseArguments(arguments);
+    const auto line = readArguments(cardCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<CardArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return usageError(err, cardCommandLine(), parsed.error());
     }
     RadioReading reading = RadioReading::loadingPlaceholder();
     if (!parsed->loading) {
@@ -181,7 +170,7 @@ int runCardCommand(std::span<const std::string> arguments, std::ostream& out, st
                       .fetchReading();
     }
 
-    const std::unique_ptr<QGuiApplication> application = guiApplication(environment);
+    const OffscreenApplication application(environment("QT_QPA_PLATFORM").has_value());
     std::optional<std::string> version = parsed->version;
     if (parsed->appVersion) {
         version = appVersionText();

@@ -3,65 +3,60 @@
 #include "BundleInfo.h"
 #include "Commands.h"
 
+#include <array>
 #include <ostream>
 
-void printUsage(std::ostream& stream)
+namespace {
+
+constexpr std::array programOptions{
+    CommandLine::Option{"--version", "", "print the name and version and exit"},
+};
+
+const CommandLine::Command program{
+    .program = "pomi",
+    .name = {},
+    .operands = {},
+    .summary = "What J-WAVE, TOKYO FM and InterFM are playing, read from the stations' pages.",
+    .options = programOptions,
+    .notes = "STATION is jWave, tokyoFM or interFM. Exit status: 0 success, 1 a failed parse or "
+             "write, 2 a usage or configuration error.",
+};
+
+std::array<CommandLine::Command, 6> commands()
 {
-    stream << "usage: pomi parse STATION [FILE] [--repeat N]\n"
-              "       pomi now [STATION] [--json] [--widget] [--artwork-out FILE]\n"
-              "       pomi history [STATION] [--since WHEN] [--search TEXT] [--limit N] "
-              "[--json | --csv]\n"
-              "       pomi bar [STATION] [--follow] [--format waybar | polybar | plain] "
-              "[--width N]\n"
-              "       pomi watch ARTIST... [--json]\n"
-              "       pomi card [STATION] [--widget] [--loading] [--compact]\n"
-              "                 [--version TEXT | --app-version] [--tinted]\n"
-              "                 [--png FILE] [--scale N] [--json]\n"
-              "       pomi --help | --version\n"
-              "STATION is jWave, tokyoFM or interFM.\n";
+    return {parseCommandLine(), nowCommandLine(),   historyCommandLine(),
+            barCommandLine(),   watchCommandLine(), cardCommandLine()};
 }
 
-std::optional<std::string> readStationOperand(const std::string& argument, std::string_view command,
-                                              bool& haveStation, RadioStation& station)
+int programUsageError(std::ostream& err, std::string_view message)
 {
-    if (haveStation) {
-        return std::string(command) + " takes at most one station";
-    }
-    const std::optional<RadioStation> named = RadioStations::fromRawValue(argument);
-    if (!named) {
-        return "unknown station \"" + argument + "\"";
-    }
-    station = *named;
-    haveStation = true;
-    return std::nullopt;
-}
-
-int usageError(std::ostream& err, const std::string& message)
-{
-    err << "pomi: " << message << '\n';
-    printUsage(err);
+    err << CommandLine::programUsageError(program, commands(), message);
     return exitUsage;
 }
 
-std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err)
+// The program's own line: its --help and --version, or what is wrong with it.
+int runProgramLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
 {
-    std::expected<RadioSettings, std::string> settings =
-        RadioSettings::fromEnvironment(environment);
-    if (!settings) {
-        err << "pomi: " << settings.error() << '\n';
-        return std::nullopt;
+    const auto parsed = CommandLine::read(program, arguments);
+    if (!parsed || parsed->options.size() + (parsed->help ? 1 : 0) != 1) {
+        return programUsageError(err, parsed ? "--help and --version go alone" : parsed.error());
     }
-    return std::move(*settings);
+    if (parsed->help) {
+        out << CommandLine::programHelp(program, commands());
+    } else {
+        out << "pomi " << appVersionText() << '\n';
+    }
+    return exitSuccess;
 }
-
-namespace {
 
 int runCommand(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                std::ostream& err, const Environment& environment, FollowControl* follow)
 {
     if (arguments.empty()) {
-        printUsage(err);
-        return exitUsage;
+        return programUsageError(err, "no command given");
+    }
+    if (arguments.front().starts_with("--")) {
+        return runProgramLine(arguments, out, err);
     }
     const std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
     if (arguments.front() == "parse") {
@@ -82,18 +77,56 @@ int runCommand(const std::vector<std::string>& arguments, std::istream& in, std:
     if (arguments.front() == "card") {
         return runCardModule(rest, out, err, environment);
     }
-    if (arguments.size() == 1 && arguments.front() == "--help") {
-        printUsage(out);
-        return exitSuccess;
-    }
-    if (arguments.size() == 1 && arguments.front() == "--version") {
-        out << "pomi " << appVersionText() << '\n';
-        return exitSuccess;
-    }
-    return usageError(err, "unknown command \"" + arguments.front() + "\"");
+    return programUsageError(err, "unknown command \"" + arguments.front() + "\"");
 }
 
 } // namespace
+
+std::expected<CommandLine::Arguments, int> readArguments(const CommandLine::Command& command,
+                                                         std::span<const std::string> arguments,
+                                                         std::ostream& out, std::ostream& err)
+{
+    std::expected<CommandLine::Arguments, std::string> parsed =
+        CommandLine::read(command, arguments);
+    if (!parsed) {
+        return std::unexpected(usageError(err, command, parsed.error()));
+    }
+    if (parsed->help) {
+        out << CommandLine::help(command);
+        return std::unexpected(exitSuccess);
+    }
+    return std::move(*parsed);
+}
+
+std::expected<RadioStation, std::string> stationOperand(const CommandLine::Arguments& arguments)
+{
+    if (arguments.operands.empty()) {
+        return RadioStation::jWave;
+    }
+    const std::string& name = arguments.operands.front();
+    const std::optional<RadioStation> named = RadioStations::fromRawValue(name);
+    if (!named) {
+        return std::unexpected("unknown station \"" + name + "\"");
+    }
+    return *named;
+}
+
+int usageError(std::ostream& err, const CommandLine::Command& command, std::string_view message)
+{
+    err << CommandLine::usageError(command, message);
+    return exitUsage;
+}
+
+std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err)
+{
+    std::expected<RadioSettings, std::string> settings =
+        RadioSettings::fromEnvironment(environment);
+    if (!settings) {
+        err << "pomi: " << settings.error() << '\n';
+        return std::nullopt;
+    }
+    return std::move(*settings);
+}
 
 int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
            std::ostream& err, const Environment& environment, FollowControl* follow)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "Environment.h"
 #include "FollowControl.h"
 #include "RadioSettings.h"
 #include "RadioStation.h"
 
+#include <expected>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -31,15 +33,25 @@ int runCardCommand(std::span<const std::string> arguments, std::ostream& out, st
 int runCardModule(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment);
 
-// Reads a command's one STATION operand into station. A second operand, or a name that is no
-// station's raw value, gives the message of the usage error instead.
-std::optional<std::string> readStationOperand(const std::string& argument, std::string_view command,
-                                              bool& haveStation, RadioStation& station);
+// Each command's options and help.
+const CommandLine::Command& parseCommandLine();
+const CommandLine::Command& nowCommandLine();
+const CommandLine::Command& historyCommandLine();
+const CommandLine::Command& barCommandLine();
+const CommandLine::Command& watchCommandLine();
+const CommandLine::Command& cardCommandLine();
 
-// The synopsis of every command, for usage errors.
-void printUsage(std::ostream& stream);
+// The command's arguments as its table reads them, or the exit code once its help is printed or
+// the user has been told what is wrong.
+std::expected<CommandLine::Arguments, int> readArguments(const CommandLine::Command& command,
+                                                         std::span<const std::string> arguments,
+                                                         std::ostream& out, std::ostream& err);
+
+// The station a command's operand names (J-WAVE without one), or the message of the usage error.
+std::expected<RadioStation, std::string> stationOperand(const CommandLine::Arguments& arguments);
+
 // Tells the user what is wrong with the command line; returns exitUsage.
-int usageError(std::ostream& err, const std::string& message);
+int usageError(std::ostream& err, const CommandLine::Command& command, std::string_view message);
 // The host settings, or nothing once the user has been told which one is unusable.
 std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err);
 

@@ -4,6 +4,7 @@
 #include "TerminalText.h"
 #include "TimeText.h"
 
+#include <array>
 #include <charconv>
 #include <expected>
 #include <ostream>
@@ -20,67 +21,56 @@ struct HistoryArguments {
 // A person reading a terminal wants the recent plays; exports get everything unless asked.
 constexpr std::size_t defaultPersonLimit = 50;
 
-std::expected<HistoryArguments, std::string> parseArguments(std::span<const std::string> arguments,
+constexpr std::array options{
+    CommandLine::Option{"--since", "WHEN",
+                        "plays since a date (2026-12-01), a local time "
+                        "(2026-12-01T18:30) or an age (90m, 12h, 7d)"},
+    CommandLine::Option{"--search", "TEXT",
+                        "plays whose title or artist holds TEXT, in any case "
+                        "and width"},
+    CommandLine::Option{"--limit", "N", "the N newest plays (a person sees 50 unless told)"},
+    CommandLine::Option{"--json", "", "every match as one JSON array, in UTC"},
+    CommandLine::Option{"--csv", "", "every match as CSV with a header row, in UTC"},
+};
+
+std::expected<HistoryArguments, std::string> parseArguments(const CommandLine::Arguments& arguments,
                                                             RadioTime now)
 {
     HistoryArguments parsed;
-    bool formatGiven = false;
-    bool haveStation = false;
-    RadioStation station = RadioStation::jWave;
-    const auto value = [&](std::size_t& index) -> std::expected<std::string, std::string> {
-        if (index + 1 == arguments.size()) {
-            return std::unexpected(arguments[index] + " needs a value");
-        }
-        return arguments[++index];
-    };
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (argument == "--json" || argument == "--csv") {
-            if (formatGiven) {
-                return std::unexpected("--json and --csv go alone");
-            }
-            formatGiven = true;
-            parsed.format = argument == "--json" ? HistoryFormat::json : HistoryFormat::csv;
-        } else if (argument == "--since") {
-            const auto text = value(index);
-            if (!text) {
-                return std::unexpected(text.error());
-            }
-            const std::optional<RadioTime> since = parseSince(*text, now);
-            if (!since) {
-                return std::unexpected("--since takes a date (2026-12-01), a local time "
-                                       "(2026-12-01T18:30) or an age (90m, 12h, 7d), not \"" +
-                                       *text + "\"");
-            }
-            parsed.query.since = since;
-        } else if (argument == "--search") {
-            const auto text = value(index);
-            if (!text) {
-                return std::unexpected(text.error());
-            }
-            parsed.query.search = *text;
-        } else if (argument == "--limit") {
-            const auto text = value(index);
-            if (!text) {
-                return std::unexpected(text.error());
-            }
-            std::size_t limit = 0;
-            const char* end = text->data() + text->size();
-            const auto [stop, error] = std::from_chars(text->data(), end, limit);
-            if (error != std::errc() || stop != end || limit == 0) {
-                return std::unexpected("--limit takes a whole number of at least 1, not \"" +
-                                       *text + "\"");
-            }
-            parsed.query.limit = limit;
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (const std::optional<std::string> error =
-                       readStationOperand(argument, "history", haveStation, station)) {
-            return std::unexpected(*error);
-        }
+    if (arguments.has("--json") && arguments.has("--csv")) {
+        return std::unexpected("--json and --csv go alone");
     }
-    if (haveStation) {
-        parsed.query.station = station;
+    if (arguments.has("--json")) {
+        parsed.format = HistoryFormat::json;
+    } else if (arguments.has("--csv")) {
+        parsed.format = HistoryFormat::csv;
+    }
+    if (const std::optional<std::string> text = arguments.value("--since")) {
+        const std::optional<RadioTime> since = parseSince(*text, now);
+        if (!since) {
+            return std::unexpected("--since takes a date (2026-12-01), a local time "
+                                   "(2026-12-01T18:30) or an age (90m, 12h, 7d), not \"" +
+                                   *text + "\"");
+        }
+        parsed.query.since = since;
+    }
+    parsed.query.search = arguments.value("--search").value_or("");
+    if (const std::optional<std::string> text = arguments.value("--limit")) {
+        std::size_t limit = 0;
+        const char* end = text->data() + text->size();
+        const auto [stop, error] = std::from_chars(text->data(), end, limit);
+        if (error != std::errc() || stop != end || limit == 0) {
+            return std::unexpected("--limit takes a whole number of at least 1, not \"" + *text +
+                                   "\"");
+        }
+        parsed.query.limit = limit;
+    }
+    if (!arguments.operands.empty()) {
+        const std::expected<RadioStation, std::string> station = stationOperand(arguments);
+        if (!station) {
+            return std::unexpected(station.error());
+        }
+        parsed.query.station = *station;
     }
     if (!parsed.query.limit && parsed.format == HistoryFormat::person) {
         parsed.query.limit = defaultPersonLimit;
@@ -138,13 +128,31 @@ void printForPerson(std::ostream& out, const std::vector<SongPlay>& plays)
 
 } // namespace
 
+const CommandLine::Command& historyCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "history",
+        .operands = "[STATION]",
+        .summary = "List the songs heard on air, newest first, from every station or the one "
+                   "named.",
+        .options = options,
+        .maximumOperands = 1,
+    };
+    return command;
+}
+
 int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const Environment& environment)
 {
     const RadioTime now = std::chrono::system_clock::now();
-    const std::expected<HistoryArguments, std::string> parsed = parseArguments(arguments, now);
+    const auto line = readArguments(historyCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<HistoryArguments, std::string> parsed = parseArguments(*line, now);
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return usageError(err, historyCommandLine(), parsed.error());
     }
     auto history = SongHistory::open(SongHistory::defaultPath(environment));
     if (!history) {

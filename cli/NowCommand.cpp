@@ -6,6 +6,7 @@
 #include "TerminalText.h"
 #include "TimeText.h"
 
+#include <array>
 #include <expected>
 #include <ostream>
 
@@ -18,29 +19,22 @@ struct NowArguments {
     std::optional<std::string> artworkOut;
 };
 
-std::expected<NowArguments, std::string> parseArguments(std::span<const std::string> arguments)
+constexpr std::array options{
+    CommandLine::Option{"--json", "", "print the reading as one line of JSON"},
+    CommandLine::Option{"--widget", "", "fetch with the widget's shorter time limits"},
+    CommandLine::Option{"--artwork-out", "FILE", "write the cover thumbnail (JPEG) to FILE"},
+};
+
+std::expected<NowArguments, std::string> parseArguments(const CommandLine::Arguments& arguments)
 {
-    NowArguments parsed;
-    bool haveStation = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (argument == "--json") {
-            parsed.json = true;
-        } else if (argument == "--widget") {
-            parsed.widget = true;
-        } else if (argument == "--artwork-out") {
-            if (index + 1 == arguments.size()) {
-                return std::unexpected("--artwork-out needs a file");
-            }
-            parsed.artworkOut = arguments[++index];
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else if (const std::optional<std::string> error =
-                       readStationOperand(argument, "now", haveStation, parsed.station)) {
-            return std::unexpected(*error);
-        }
+    const std::expected<RadioStation, std::string> station = stationOperand(arguments);
+    if (!station) {
+        return std::unexpected(station.error());
     }
-    return parsed;
+    return NowArguments{.station = *station,
+                        .json = arguments.has("--json"),
+                        .widget = arguments.has("--widget"),
+                        .artworkOut = arguments.value("--artwork-out")};
 }
 
 // The reading as the card shows it, one line a row. The texts come from a station's page, so
@@ -69,12 +63,29 @@ void printReading(std::ostream& out, RadioStation station, const RadioReading& r
 
 } // namespace
 
+const CommandLine::Command& nowCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "now",
+        .operands = "[STATION]",
+        .summary = "Fetch the station (J-WAVE when none is named) once and print its reading.",
+        .options = options,
+        .maximumOperands = 1,
+    };
+    return command;
+}
+
 int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment)
 {
-    const std::expected<NowArguments, std::string> parsed = parseArguments(arguments);
+    const auto line = readArguments(nowCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<NowArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return usageError(err, nowCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

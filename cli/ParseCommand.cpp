@@ -27,40 +27,34 @@ struct ParseArguments {
     bool timed = false;
 };
 
-std::expected<ParseArguments, std::string> parseArguments(std::span<const std::string> arguments)
+constexpr std::array options{
+    CommandLine::Option{"--repeat", "N",
+                        "parse N times and print the median time per parse on "
+                        "standard error"},
+};
+
+std::expected<ParseArguments, std::string> parseArguments(const CommandLine::Arguments& arguments)
 {
     ParseArguments parsed;
-    std::vector<std::string> positional;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (argument == "--repeat") {
-            if (index + 1 == arguments.size()) {
-                return std::unexpected("--repeat needs a count");
-            }
-            const std::string& count = arguments[++index];
-            parsed.timed = true;
-            const auto [end, error] =
-                std::from_chars(count.data(), count.data() + count.size(), parsed.repeat);
-            if (error != std::errc() || end != count.data() + count.size() || parsed.repeat < 1) {
-                return std::unexpected("--repeat needs a whole number of at least 1, not \"" +
-                                       count + "\"");
-            }
-        } else if (argument.starts_with("--")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else {
-            positional.push_back(argument);
+    if (const std::optional<std::string> count = arguments.value("--repeat")) {
+        parsed.timed = true;
+        const auto [end, error] =
+            std::from_chars(count->data(), count->data() + count->size(), parsed.repeat);
+        if (error != std::errc() || end != count->data() + count->size() || parsed.repeat < 1) {
+            return std::unexpected("--repeat needs a whole number of at least 1, not \"" + *count +
+                                   "\"");
         }
     }
-    if (positional.empty() || positional.size() > 2) {
-        return std::unexpected("parse takes a station and at most one file");
+    if (arguments.operands.empty()) {
+        return std::unexpected("parse needs a station");
     }
-    const std::optional<RadioStation> station = RadioStations::fromRawValue(positional[0]);
+    const std::expected<RadioStation, std::string> station = stationOperand(arguments);
     if (!station) {
-        return std::unexpected("unknown station \"" + positional[0] + "\"");
+        return std::unexpected(station.error());
     }
     parsed.station = *station;
-    if (positional.size() == 2 && positional[1] != "-") {
-        parsed.file = positional[1];
+    if (arguments.operands.size() == 2 && arguments.operands[1] != "-") {
+        parsed.file = arguments.operands[1];
     }
     return parsed;
 }
@@ -90,12 +84,30 @@ double median(std::vector<double> values)
 
 } // namespace
 
+const CommandLine::Command& parseCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "parse",
+        .operands = "STATION [FILE]",
+        .summary = "Parse a saved station page (FILE, or standard input when it is absent or -) "
+                   "and print the song as one line of JSON.",
+        .options = options,
+        .maximumOperands = 2,
+    };
+    return command;
+}
+
 int runParseCommand(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                     std::ostream& err, const Environment& environment)
 {
-    const std::expected<ParseArguments, std::string> parsed = parseArguments(arguments);
+    const auto line = readArguments(parseCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<ParseArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, parsed.error());
+        return usageError(err, parseCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

@@ -23,23 +23,9 @@ struct WatchArguments {
     bool json = false;
 };
 
-std::expected<WatchArguments, std::string> parseArguments(std::span<const std::string> arguments)
-{
-    WatchArguments parsed;
-    for (const std::string& argument : arguments) {
-        if (argument == "--json") {
-            parsed.json = true;
-        } else if (argument.starts_with("-")) {
-            return std::unexpected("unknown option \"" + argument + "\"");
-        } else {
-            parsed.artists.push_back(argument);
-        }
-    }
-    if (parsed.artists.empty()) {
-        return std::unexpected("watch needs at least one artist");
-    }
-    return parsed;
-}
+constexpr std::array options{
+    CommandLine::Option{"--json", "", "print each airing as one line of JSON"},
+};
 
 // One airing: the same song at the same printed time on the same station, as the song history
 // counts plays.
@@ -69,13 +55,31 @@ void printAiring(std::ostream& out, bool json, RadioStation station, const Radio
 
 } // namespace
 
+const CommandLine::Command& watchCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomi",
+        .name = "watch",
+        .operands = "ARTIST...",
+        .summary = "Follow the three stations and print each airing of a song by one of the "
+                   "artists.",
+        .options = options,
+        .maximumOperands = CommandLine::anyNumber,
+    };
+    return command;
+}
+
 int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                     const Environment& environment, FollowControl* follow)
 {
-    const std::expected<WatchArguments, std::string> parsed = parseArguments(arguments);
-    if (!parsed) {
-        return usageError(err, parsed.error());
+    const auto line = readArguments(watchCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
     }
+    if (line->operands.empty()) {
+        return usageError(err, watchCommandLine(), "watch needs at least one artist");
+    }
+    const WatchArguments parsed{.artists = line->operands, .json = line->has("--json")};
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {
         return exitUsage;
@@ -107,7 +111,7 @@ int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, s
             followed.failures = RefreshSchedule::failuresAfter(followed.failures, reading.status);
             followed.due = now + RefreshSchedule::loopDelay(followed.failures);
             if (reading.status != RadioStatus::live || !reading.track ||
-                !matchingFavourite(parsed->artists, reading.track->artist)) {
+                !matchingFavourite(parsed.artists, reading.track->artist)) {
                 continue;
             }
             const RadioStation station = followed.client.station();
@@ -119,7 +123,7 @@ int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, s
             if (known) {
                 continue;
             }
-            printAiring(out, parsed->json, station, reading);
+            printAiring(out, parsed.json, station, reading);
             // The reader has gone; nobody is left to tell.
             if (!out) {
                 return exitSuccess;

@@ -9,11 +9,25 @@
 
 #include <nlohmann/json.hpp>
 
+const CommandLine::Command& listCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomiRadioWidget",
+        .name = "list",
+        .operands = {},
+        .summary = "Print each placed widget (id, family, station id or null, x, y) as a line of "
+                   "JSON.",
+        .options = {},
+    };
+    return command;
+}
+
 int runListCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment)
 {
-    if (!arguments.empty()) {
-        return widgetUsageError(err, "list takes no arguments");
+    const auto line = readWidgetArguments(listCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
     }
     const std::filesystem::path path =
         SqliteWidgetStore::pathForProgram(widgetStoreName, environment);

@@ -1,3 +1,4 @@
+#include "OffscreenApplication.h"
 #include "PictureScale.h"
 #include "PomiRadioWidget.h"
 #include "QtText.h"
@@ -6,11 +7,11 @@
 #include "WidgetFrame.h"
 #include "WidgetServices.h"
 
+#include <array>
 #include <expected>
 #include <memory>
 #include <ostream>
 
-#include <QApplication>
 #include <QImage>
 
 namespace {
@@ -24,75 +25,79 @@ struct RenderArguments {
     double scale = 2;
 };
 
-std::expected<RenderArguments, std::string> parseArguments(std::span<const std::string> arguments)
+constexpr std::array options{
+    CommandLine::Option{"--station", "ID", "the configured station (J-WAVE without one)"},
+    CommandLine::Option{"--family", "FAMILY", "small (the default) or medium"},
+    CommandLine::Option{"--preview", "", "the gallery's preview instead of a timeline's entry"},
+    CommandLine::Option{"--placeholder", "", "the placeholder instead of a timeline's entry"},
+    CommandLine::Option{"--png", "FILE", "the picture to write"},
+    CommandLine::Option{"--scale", "N", "device pixels per point (default 2)"},
+};
+
+std::expected<RenderArguments, std::string> parseArguments(const CommandLine::Arguments& arguments)
 {
     RenderArguments parsed;
-    bool havePng = false;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        const bool takesValue = argument == "--station" || argument == "--family" ||
-                                argument == "--png" || argument == "--scale";
-        if (takesValue && index + 1 == arguments.size()) {
-            return std::unexpected(argument + " needs a value");
-        }
-        if (argument == "--station") {
-            parsed.configuration.selectedStation = WidgetStation(arguments[++index]);
-        } else if (argument == "--family") {
-            const std::optional<WidgetFamily> family = familyFromName(arguments[++index]);
-            if (!family) {
-                return std::unexpected("--family is small or medium, not \"" + arguments[index] +
-                                       "\"");
-            }
-            parsed.family = *family;
-        } else if (argument == "--png") {
-            parsed.png = arguments[++index];
-            havePng = true;
-        } else if (argument == "--scale") {
-            const std::expected<double, std::string> scale = pictureScale(arguments[++index]);
-            if (!scale) {
-                return std::unexpected(scale.error());
-            }
-            parsed.scale = *scale;
-        } else if (argument == "--preview") {
-            parsed.preview = true;
-        } else if (argument == "--placeholder") {
-            parsed.placeholder = true;
-        } else {
-            return std::unexpected("unexpected argument \"" + argument + "\"");
-        }
+    if (const std::optional<std::string> station = arguments.value("--station")) {
+        parsed.configuration.selectedStation = WidgetStation(*station);
     }
+    if (const std::optional<std::string> name = arguments.value("--family")) {
+        const std::optional<WidgetFamily> family = familyFromName(*name);
+        if (!family) {
+            return std::unexpected("--family is small or medium, not \"" + *name + "\"");
+        }
+        parsed.family = *family;
+    }
+    if (const std::optional<std::string> text = arguments.value("--scale")) {
+        const std::expected<double, std::string> scale = pictureScale(*text);
+        if (!scale) {
+            return std::unexpected(scale.error());
+        }
+        parsed.scale = *scale;
+    }
+    parsed.preview = arguments.has("--preview");
+    parsed.placeholder = arguments.has("--placeholder");
     if (parsed.preview && parsed.placeholder) {
         return std::unexpected("--preview and --placeholder exclude each other");
     }
-    if (!havePng) {
+    const std::optional<std::string> png = arguments.value("--png");
+    if (!png) {
         return std::unexpected("render needs --png FILE");
     }
+    parsed.png = *png;
     return parsed;
 }
 
 } // namespace
 
-int runRenderCommand(std::span<const std::string> arguments, std::ostream& err,
+const CommandLine::Command& renderCommandLine()
+{
+    static const CommandLine::Command command{
+        .program = "pomiRadioWidget",
+        .name = "render",
+        .operands = {},
+        .summary = "Draw a widget as the host does, after a timeline, into a PNG file.",
+        .options = options,
+    };
+    return command;
+}
+
+int runRenderCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                      const Environment& environment, const Logger& log)
 {
-    const std::expected<RenderArguments, std::string> parsed = parseArguments(arguments);
+    const auto line = readWidgetArguments(renderCommandLine(), arguments, out, err);
+    if (!line) {
+        return line.error();
+    }
+    const std::expected<RenderArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return widgetUsageError(err, parsed.error());
+        return widgetUsageError(err, renderCommandLine(), parsed.error());
     }
     std::shared_ptr<const RadioServices> services = widgetServices(environment, err);
     if (!services) {
         return exitUsage;
     }
-    // Drawing needs an application but no display: a command draws off screen.
-    std::unique_ptr<QApplication> application;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 3;
-        static char name[] = "pomiRadioWidget";
-        static char platformOption[] = "-platform";
-        static char platform[] = "offscreen";
-        static char* argv[] = {name, platformOption, platform, nullptr};
-        application = std::make_unique<QApplication>(argc, argv);
-    }
+    // A widget is drawn off screen whatever the user's platform: the picture is the host's.
+    const OffscreenApplication application(false);
 
     const RadioTimeline provider(services, log);
     const TimelineContext context{.family = parsed->family, .isPreview = parsed->preview};

@@ -9,24 +9,105 @@
 #include "WidgetServices.h"
 #include "WidgetStationQuery.h"
 
+#include <array>
 #include <expected>
 #include <ostream>
 #include <span>
 
 namespace {
 
-void printUsage(std::ostream& stream)
+constexpr std::array programOptions{
+    CommandLine::Option{"--version", "", "print the name and version and exit"},
+};
+
+const CommandLine::Command program{
+    .program = "pomiRadioWidget",
+    .name = {},
+    .operands = {},
+    .summary = "The desktop widget of the radio: without arguments it runs the widget host for "
+               "this session; its commands need neither a display nor a running host.",
+    .options = programOptions,
+    .notes = "ID is a station id as a widget's configuration holds it: jWave, tokyoFM or "
+             "interFM; any other id shows J-WAVE. Exit status: 0 success, 1 a picture that "
+             "cannot be written or a widget store that cannot be opened, 2 a usage or "
+             "configuration error.",
+};
+
+constexpr std::array stationOption{
+    CommandLine::Option{"--station", "ID", "the configured station (J-WAVE without one)"},
+};
+
+constexpr std::array snapshotOptions{
+    stationOption[0],
+    CommandLine::Option{"--preview", "", "the gallery's preview, which fetches nothing"},
+};
+
+const CommandLine::Command placeholderCommand{
+    .program = "pomiRadioWidget",
+    .name = "placeholder",
+    .operands = {},
+    .summary = "Print the entry a widget shows before its first timeline, as one line of JSON.",
+    .options = {},
+};
+
+const CommandLine::Command snapshotCommand{
+    .program = "pomiRadioWidget",
+    .name = "snapshot",
+    .operands = {},
+    .summary = "Print the entry of a small widget's snapshot as one line of JSON.",
+    .options = snapshotOptions,
+};
+
+const CommandLine::Command timelineCommand{
+    .program = "pomiRadioWidget",
+    .name = "timeline",
+    .operands = {},
+    .summary = "Print a widget's timeline (its entries and when it reloads) as one line of JSON.",
+    .options = stationOption,
+};
+
+const CommandLine::Command stationsCommand{
+    .program = "pomiRadioWidget",
+    .name = "stations",
+    .operands = "[ID]...",
+    .summary = "List the editor's stations, or those the ids name, as one line of JSON.",
+    .options = {},
+    .maximumOperands = CommandLine::anyNumber,
+};
+
+const CommandLine::Command reloadCommand{
+    .program = "pomiRadioWidget",
+    .name = "reload",
+    .operands = {},
+    .summary = "Ask a running widget host for new timelines; quiet without one.",
+    .options = {},
+};
+
+std::array<CommandLine::Command, 7> commands()
 {
-    stream << "usage: pomiRadioWidget                (runs the widget host)\n"
-              "       pomiRadioWidget placeholder\n"
-              "       pomiRadioWidget snapshot [--station ID] [--preview]\n"
-              "       pomiRadioWidget timeline [--station ID]\n"
-              "       pomiRadioWidget stations [ID...]\n"
-              "       pomiRadioWidget render [--station ID] [--family small|medium]\n"
-              "                              [--preview | --placeholder] --png FILE [--scale N]\n"
-              "       pomiRadioWidget reload\n"
-              "       pomiRadioWidget list\n"
-              "       pomiRadioWidget --help | --version\n";
+    return {placeholderCommand,  snapshotCommand, timelineCommand,  stationsCommand,
+            renderCommandLine(), reloadCommand,   listCommandLine()};
+}
+
+int programUsageError(std::ostream& err, std::string_view message)
+{
+    err << CommandLine::programUsageError(program, commands(), message);
+    return exitUsage;
+}
+
+// The program's own line: its --help and --version, or what is wrong with it.
+int runProgramLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
+{
+    const auto parsed = CommandLine::read(program, arguments);
+    if (!parsed || parsed->options.size() + (parsed->help ? 1 : 0) != 1) {
+        return programUsageError(err, parsed ? "--help and --version go alone" : parsed.error());
+    }
+    if (parsed->help) {
+        out << CommandLine::programHelp(program, commands());
+    } else {
+        out << "pomiRadioWidget " << appVersionText() << '\n';
+    }
+    return exitSuccess;
 }
 
 struct EntryArguments {
@@ -34,65 +115,68 @@ struct EntryArguments {
     bool preview = false;
 };
 
-// --station takes the next argument as it stands, whatever it says: an id that names no
-// station is what a damaged configuration would hand the provider.
-std::expected<EntryArguments, std::string>
-parseEntryArguments(std::span<const std::string> arguments, bool allowPreview)
+// --station takes its value as it stands, whatever it says: an id that names no station is
+// what a damaged configuration would hand the provider.
+EntryArguments entryArguments(const CommandLine::Arguments& arguments)
 {
     EntryArguments parsed;
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const std::string& argument = arguments[index];
-        if (argument == "--station") {
-            if (index + 1 == arguments.size()) {
-                return std::unexpected("--station needs an id");
-            }
-            parsed.configuration.selectedStation = WidgetStation(arguments[++index]);
-        } else if (argument == "--preview" && allowPreview) {
-            parsed.preview = true;
-        } else {
-            return std::unexpected("unexpected argument \"" + argument + "\"");
-        }
+    if (const std::optional<std::string> station = arguments.value("--station")) {
+        parsed.configuration.selectedStation = WidgetStation(*station);
     }
+    parsed.preview = arguments.has("--preview");
     return parsed;
 }
 
-int runEntryCommand(const std::string& command, std::span<const std::string> arguments,
+int runEntryCommand(const CommandLine::Command& command, std::span<const std::string> arguments,
                     std::ostream& out, std::ostream& err, const Environment& environment,
                     const Logger& log)
 {
-    if (command == "placeholder" && !arguments.empty()) {
-        return widgetUsageError(err, "placeholder takes no arguments");
+    const auto line = readWidgetArguments(command, arguments, out, err);
+    if (!line) {
+        return line.error();
     }
-    const std::expected<EntryArguments, std::string> parsed =
-        parseEntryArguments(arguments, command == "snapshot");
-    if (!parsed) {
-        return widgetUsageError(err, parsed.error());
-    }
+    const EntryArguments parsed = entryArguments(*line);
     std::shared_ptr<const RadioServices> services = widgetServices(environment, err);
     if (!services) {
         return exitUsage;
     }
     const RadioTimeline provider(std::move(services), log);
-    if (command == "placeholder") {
+    if (command.name == placeholderCommand.name) {
         out << entryJson(provider.placeholder()).dump() << '\n';
-    } else if (command == "snapshot") {
+    } else if (command.name == snapshotCommand.name) {
         out << entryJson(
-                   provider.snapshot(parsed->configuration, {.family = WidgetFamily::systemSmall,
-                                                             .isPreview = parsed->preview}))
+                   provider.snapshot(parsed.configuration, {.family = WidgetFamily::systemSmall,
+                                                            .isPreview = parsed.preview}))
                    .dump()
             << '\n';
     } else {
-        out << timelineJson(provider.timeline(parsed->configuration)).dump() << '\n';
+        out << timelineJson(provider.timeline(parsed.configuration)).dump() << '\n';
     }
     return exitSuccess;
 }
 
 } // namespace
 
-int widgetUsageError(std::ostream& err, const std::string& message)
+std::expected<CommandLine::Arguments, int>
+readWidgetArguments(const CommandLine::Command& command, std::span<const std::string> arguments,
+                    std::ostream& out, std::ostream& err)
 {
-    err << "pomiRadioWidget: " << message << '\n';
-    printUsage(err);
+    std::expected<CommandLine::Arguments, std::string> parsed =
+        CommandLine::read(command, arguments);
+    if (!parsed) {
+        return std::unexpected(widgetUsageError(err, command, parsed.error()));
+    }
+    if (parsed->help) {
+        out << CommandLine::help(command);
+        return std::unexpected(exitSuccess);
+    }
+    return std::move(*parsed);
+}
+
+int widgetUsageError(std::ostream& err, const CommandLine::Command& command,
+                     std::string_view message)
+{
+    err << CommandLine::usageError(command, message);
     return exitUsage;
 }
 
@@ -100,26 +184,38 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
                  const Environment& environment, const Logger& log)
 {
     if (arguments.empty()) {
-        printUsage(err);
-        return exitUsage;
+        return programUsageError(err, "no command given");
     }
     const std::string& command = arguments.front();
     const std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
-    if (command == "placeholder" || command == "snapshot" || command == "timeline") {
-        return runEntryCommand(command, rest, out, err, environment, log);
+    if (command.starts_with("--")) {
+        return runProgramLine(arguments, out, err);
     }
-    if (command == "stations") {
+    for (const CommandLine::Command* entry :
+         {&placeholderCommand, &snapshotCommand, &timelineCommand}) {
+        if (command == entry->name) {
+            return runEntryCommand(*entry, rest, out, err, environment, log);
+        }
+    }
+    if (command == stationsCommand.name) {
+        const auto line = readWidgetArguments(stationsCommand, rest, out, err);
+        if (!line) {
+            return line.error();
+        }
         const WidgetStationQuery query(log);
-        out << stationsJson(rest.empty() ? query.suggestedEntities() : query.entities(rest)).dump()
+        out << stationsJson(line->operands.empty() ? query.suggestedEntities()
+                                                   : query.entities(line->operands))
+                   .dump()
             << '\n';
         return exitSuccess;
     }
     if (command == "render") {
-        return runRenderCommand(rest, err, environment, log);
+        return runRenderCommand(rest, out, err, environment, log);
     }
-    if (command == "reload") {
-        if (!rest.empty()) {
-            return widgetUsageError(err, "reload takes no arguments");
+    if (command == reloadCommand.name) {
+        const auto line = readWidgetArguments(reloadCommand, rest, out, err);
+        if (!line) {
+            return line.error();
         }
         LocalWidgetCenter(environment).reloadTimelines(std::string(PomiRadioWidget::kind));
         return exitSuccess;
@@ -127,13 +223,5 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
     if (command == "list") {
         return runListCommand(rest, out, err, environment);
     }
-    if (arguments.size() == 1 && command == "--help") {
-        printUsage(out);
-        return exitSuccess;
-    }
-    if (arguments.size() == 1 && command == "--version") {
-        out << "pomiRadioWidget " << appVersionText() << '\n';
-        return exitSuccess;
-    }
-    return widgetUsageError(err, "unknown command \"" + command + "\"");
+    return programUsageError(err, "unknown command \"" + command + "\"");
 }

@@ -1,20 +1,33 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "Environment.h"
 #include "Logger.h"
 
+#include <expected>
 #include <iosfwd>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Each command takes the arguments after its name and returns the exit code.
-int runRenderCommand(std::span<const std::string> arguments, std::ostream& err,
+int runRenderCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                      const Environment& environment, const Logger& log);
 int runListCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment);
 
+const CommandLine::Command& renderCommandLine();
+const CommandLine::Command& listCommandLine();
+
+// The command's arguments as its table reads them, or the exit code once its help is printed or
+// the user has been told what is wrong.
+std::expected<CommandLine::Arguments, int>
+readWidgetArguments(const CommandLine::Command& command, std::span<const std::string> arguments,
+                    std::ostream& out, std::ostream& err);
+
 // Tells the user what is wrong with the command line; returns exitUsage.
-int widgetUsageError(std::ostream& err, const std::string& message);
+int widgetUsageError(std::ostream& err, const CommandLine::Command& command,
+                     std::string_view message);
 
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;

@@ -5,47 +5,64 @@
 
 namespace {
 
-struct Option {
+struct RequestOption {
     std::string_view name;
     InstanceRequest::Command command;
 };
 
+constexpr std::array requestOptions{
+    RequestOption{"--refresh", InstanceRequest::Command::refresh},
+    RequestOption{"--toggle-card", InstanceRequest::Command::toggleCard},
+    RequestOption{"--open", InstanceRequest::Command::open},
+    RequestOption{"--quit", InstanceRequest::Command::quit},
+};
+
 constexpr std::array options{
-    Option{"--refresh", InstanceRequest::Command::refresh},
-    Option{"--toggle-card", InstanceRequest::Command::toggleCard},
-    Option{"--open", InstanceRequest::Command::open},
-    Option{"--quit", InstanceRequest::Command::quit},
+    CommandLine::Option{"--refresh", "", "read the station again now"},
+    CommandLine::Option{"--toggle-card", "", "show or hide the desktop card"},
+    CommandLine::Option{"--open", "", "show the main window"},
+    CommandLine::Option{"--quit", "", "quit the running application"},
+    CommandLine::Option{"--version", "", "print the name and version and exit"},
 };
 
 } // namespace
 
+const CommandLine::Command launchCommandLine{
+    .program = "pomiOnAir",
+    .name = {},
+    .operands = "[URL]...",
+    .summary = "What J-WAVE, TOKYO FM and InterFM are playing, in the tray, a main window and a "
+               "card on the desktop. One runs per session: a later start hands its options and "
+               "links to the running one, in the order given, and exits.",
+    .options = options,
+    .maximumOperands = CommandLine::anyNumber,
+    .notes = "A URL pomionair://station/ID (jWave, tokyoFM or interFM) switches to that station "
+             "and shows the main window. Exit status: 0 success, 1 no display or no running "
+             "application to reach, 2 a usage or configuration error.",
+};
+
 std::expected<LaunchArguments, std::string>
 parseLaunchArguments(const std::vector<std::string>& arguments)
 {
-    LaunchArguments parsed;
-    std::optional<std::size_t> linksAt;
-    for (const std::string& argument : arguments) {
-        if (argument == "--help" || argument == "-h") {
-            parsed.help = true;
-            continue;
+    const std::expected<CommandLine::Arguments, std::string> line =
+        CommandLine::read(launchCommandLine, arguments);
+    if (!line) {
+        return std::unexpected(line.error());
+    }
+    LaunchArguments parsed{.requests = {}, .help = line->help, .version = false};
+    for (std::size_t index = 0; index <= line->options.size(); ++index) {
+        if (index == line->firstOperandAt && !line->operands.empty()) {
+            parsed.requests.push_back({InstanceRequest::Command::links, line->operands});
         }
-        if (!argument.starts_with("--")) {
-            if (!linksAt) {
-                linksAt = parsed.requests.size();
-                parsed.requests.push_back({InstanceRequest::Command::links, {}});
-            }
-            parsed.requests[*linksAt].links.push_back(argument);
-            continue;
+        if (index == line->options.size()) {
+            break;
         }
-        bool known = false;
-        for (const Option& option : options) {
-            if (argument == option.name) {
+        const std::string_view name = line->options[index].name;
+        parsed.version = parsed.version || name == "--version";
+        for (const RequestOption& option : requestOptions) {
+            if (name == option.name) {
                 parsed.requests.push_back({option.command, {}});
-                known = true;
             }
-        }
-        if (!known) {
-            return std::unexpected("unknown option \"" + argument + "\"");
         }
     }
     return parsed;

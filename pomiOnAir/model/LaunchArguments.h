@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "InstanceRequest.h"
 
 #include <expected>
@@ -13,6 +14,7 @@
 struct LaunchArguments {
     std::vector<InstanceRequest> requests;
     bool help = false;
+    bool version = false;
 };
 
 std::expected<LaunchArguments, std::string>
@@ -21,5 +23,5 @@ parseLaunchArguments(const std::vector<std::string>& arguments);
 // What a second launch hands to the running instance: its requests, or a reopen without any.
 std::vector<InstanceRequest> handedOverRequests(const LaunchArguments& arguments);
 
-inline constexpr std::string_view launchUsage =
-    "usage: pomiOnAir [--refresh] [--toggle-card] [--open] [--quit] [URL…]\n";
+// The launch's options and help.
+extern const CommandLine::Command launchCommandLine;

@@ -1,6 +1,7 @@
 #include "OnAirApplication.h"
 
 #include "BootClockTimer.h"
+#include "BundleInfo.h"
 #include "ClientReadingSource.h"
 #include "CoverStore.h"
 #include "DesktopLinkOpener.h"
@@ -169,11 +170,15 @@ int runOnAir(int& argc, char** argv, const Environment& environment, const OnAir
     const std::expected<LaunchArguments, std::string> launch =
         parseLaunchArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (!launch) {
-        std::cerr << "pomiOnAir: " << launch.error() << '\n' << launchUsage;
+        std::cerr << CommandLine::usageError(launchCommandLine, launch.error());
         return 2;
     }
     if (launch->help) {
-        std::cout << launchUsage;
+        std::cout << CommandLine::help(launchCommandLine);
+        return 0;
+    }
+    if (launch->version) {
+        std::cout << "pomiOnAir " << appVersionText() << '\n';
         return 0;
     }
     const std::expected<SessionChannel, std::string> channel =

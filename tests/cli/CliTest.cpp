@@ -175,8 +175,8 @@ TEST_F(CliTest, HelpAndVersionGoToStandardOutput)
 {
     Outcome result = run({"--help"});
     EXPECT_EQ(result.code, 0);
-    EXPECT_THAT(result.out, testing::StartsWith("usage: pomi parse"));
-    EXPECT_THAT(result.out, HasSubstr("pomi card [STATION]"));
+    EXPECT_THAT(result.out, testing::StartsWith("Usage: pomi parse"));
+    EXPECT_THAT(result.out, HasSubstr("pomi card [OPTION]... [STATION]"));
     EXPECT_EQ(result.err, "");
 
     result = run({"--version"});

@@ -39,6 +39,7 @@ TEST(LaunchArguments, OptionsAndLinksBecomeRequestsInOrder)
     }
     EXPECT_FALSE(parseLaunchArguments({"--toggle"}));
     EXPECT_TRUE(parseLaunchArguments({"--help"})->help);
+    EXPECT_TRUE(parseLaunchArguments({"--version"})->version);
 }
 
 TEST(InstanceRequest, RequestsSurviveTheWire)

@@ -213,7 +213,7 @@ TEST_F(WidgetCliTest, UsageAndSettingErrorsExitTwoWithAMessage)
         const char* message;
     } rows[] = {
         {{"frobnicate"}, "unknown command \"frobnicate\""},
-        {{"snapshot", "--station"}, "--station needs an id"},
+        {{"snapshot", "--station"}, "--station needs a value"},
         {{"timeline", "--preview"}, "unexpected argument \"--preview\""},
         {{"snapshot", "jWave"}, "unexpected argument \"jWave\""},
         {{"placeholder", "--station", "jWave"}, "placeholder takes no arguments"},
@@ -239,7 +239,7 @@ TEST_F(WidgetCliTest, HelpAndVersionAnswerOnStandardOutput)
 {
     Outcome result = run({"--help"});
     EXPECT_EQ(result.code, 0);
-    EXPECT_THAT(result.out, testing::StartsWith("usage: pomiRadioWidget"));
+    EXPECT_THAT(result.out, testing::StartsWith("Usage: pomiRadioWidget"));
     EXPECT_EQ(result.err, "");
 
     result = run({"--version"});
@@ -247,9 +247,11 @@ TEST_F(WidgetCliTest, HelpAndVersionAnswerOnStandardOutput)
     EXPECT_EQ(result.out, "pomiRadioWidget " + appVersionText() + "\n");
     EXPECT_EQ(result.err, "");
 
-    // Only on their own: after a command they are that command's unexpected arguments.
+    // After a command, its own help; before one, the program's takes nothing more.
+    result = run({"list", "--help"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.out, testing::StartsWith("Usage: pomiRadioWidget list\n"));
     EXPECT_EQ(run({"--help", "list"}).code, 2);
-    EXPECT_EQ(run({"list", "--help"}).code, 2);
 }
 
 TEST_F(WidgetCliTest, RenderDrawsTheTimelinePreviewOrPlaceholderAtTheScale)

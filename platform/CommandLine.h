@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One reader for the command lines of every program: each command declares its options in a
+// table, and gets the same errors and a `--help` in the same shape (the shape help2man reads).
+namespace CommandLine {
+
+// An option of a command: a switch, or one that takes the next argument as its value.
+struct Option {
+    std::string_view name;
+    // What the value is, as the help shows it ("FILE"); empty for a switch.
+    std::string_view value;
+    std::string_view help;
+};
+
+inline constexpr std::size_t anyNumber = std::numeric_limits<std::size_t>::max();
+
+struct Command {
+    std::string_view program;
+    // Empty for the program's own line (its --help and --version).
+    std::string_view name;
+    // The operands as the synopsis shows them ("[STATION] [FILE]").
+    std::string_view operands;
+    std::string_view summary;
+    std::span<const Option> options;
+    std::size_t maximumOperands = 0;
+    // A paragraph after the options, if any.
+    std::string_view notes = {};
+};
+
+struct Given {
+    std::string_view name;
+    std::string value;
+};
+
+struct Arguments {
+    // In the order given; a switch has an empty value.
+    std::vector<Given> options;
+    std::vector<std::string> operands;
+    // How many options came before the first operand.
+    std::size_t firstOperandAt = 0;
+    bool help = false;
+
+    bool has(std::string_view name) const;
+    // The value of the option's last occurrence.
+    std::optional<std::string> value(std::string_view name) const;
+};
+
+// Every argument that starts with "--" is an option; anything else (a lone "-" too) an operand.
+// A command without options and operands takes no arguments at all. "--help" is every
+// command's; it is answered only when the rest of the line reads.
+std::expected<Arguments, std::string> read(const Command& command,
+                                           std::span<const std::string> arguments);
+
+// "pomi card [OPTION]... [STATION]"
+std::string synopsis(const Command& command);
+
+// The command's --help: a "Usage:" line, its summary, its options and its notes.
+std::string help(const Command& command);
+
+// What a program with subcommands says to --help: a "Usage:" line per command, then each
+// command's summary and the program's own options.
+std::string programHelp(const Command& program, std::span<const Command> commands);
+
+// The message, the command's synopsis and where its help is, for standard error.
+std::string usageError(const Command& command, std::string_view message);
+
+// The same for a line that names no command: the message and every command's synopsis.
+std::string programUsageError(const Command& program, std::span<const Command> commands,
+                              std::string_view message);
+
+} // namespace CommandLine
