@@ -3,10 +3,15 @@
 #include "CardFonts.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 namespace CardText {
 
@@ -23,23 +28,128 @@ struct TitleLine {
     qsizetype start = 0;
 };
 
-// Japanese titles break between any two characters, Latin ones between words.
+// Where a line may end, by the rules of one ICU iterator: UTF-16 offsets, as QString counts.
+std::vector<qsizetype> breaks(icu::BreakIterator& iterator, const QString& text)
+{
+    const icu::UnicodeString aliased(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                     static_cast<int32_t>(text.size()));
+    iterator.setText(aliased);
+    std::vector<qsizetype> offsets;
+    for (int32_t offset = iterator.next(); offset != icu::BreakIterator::DONE;
+         offset = iterator.next()) {
+        offsets.push_back(offset);
+    }
+    return offsets;
+}
+
+// The three ways of breaking a title, best first: between phrases (the Japanese rules keep a
+// word of kana and kanji whole, and Latin breaks between words); where a phrase is wider than a
+// line, wherever line breaking allows; where even a word is, between any two characters.
+struct BreakRules {
+    std::vector<qsizetype> phrases;
+    std::vector<qsizetype> lines;
+    std::vector<qsizetype> characters;
+};
+
+BreakRules breakRules(const QString& text)
+{
+    const auto iterator = [](icu::BreakIterator* (*create)(const icu::Locale&, UErrorCode&),
+                             const char* locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(create(icu::Locale(locale), status));
+        return U_SUCCESS(status) ? std::move(made) : nullptr;
+    };
+    // Made once per thread: building an iterator loads its rules and dictionaries, and one
+    // iterator cannot serve two threads at once.
+    thread_local const std::unique_ptr<icu::BreakIterator> phrase =
+        iterator(&icu::BreakIterator::createLineInstance, "ja@lw=phrase");
+    thread_local const std::unique_ptr<icu::BreakIterator> line =
+        iterator(&icu::BreakIterator::createLineInstance, "ja");
+    thread_local const std::unique_ptr<icu::BreakIterator> character =
+        iterator(&icu::BreakIterator::createCharacterInstance, "ja");
+    BreakRules rules;
+    for (const auto& [made, offsets] :
+         {std::pair{phrase.get(), &rules.phrases}, std::pair{line.get(), &rules.lines},
+          std::pair{character.get(), &rules.characters}}) {
+        if (made != nullptr) {
+            *offsets = breaks(*made, text);
+        }
+    }
+    return rules;
+}
+
+QString withoutTrailingSpace(QString text)
+{
+    while (!text.isEmpty() && text.back().isSpace()) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The farthest of the offsets after start at which the line still fits, if any.
+std::optional<qsizetype> farthestFitting(const std::vector<qsizetype>& offsets, const QString& text,
+                                         qsizetype start, const QFontMetricsF& metrics,
+                                         double width)
+{
+    std::optional<qsizetype> fitting;
+    for (const qsizetype offset : offsets) {
+        if (offset <= start) {
+            continue;
+        }
+        if (metrics.horizontalAdvance(withoutTrailingSpace(text.mid(start, offset - start))) >
+            width) {
+            break;
+        }
+        fitting = offset;
+    }
+    return fitting;
+}
+
 std::vector<TitleLine> wrapped(const QString& text, const QFont& font, double width,
                                const QPaintDevice& device)
 {
-    QTextLayout layout(text, font, &device);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
+    const QFontMetricsF metrics(font, &device);
+    const BreakRules rules = breakRules(text);
     std::vector<TitleLine> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        lines.push_back(
-            {text.mid(line.textStart(), line.textLength()).trimmed(), line.textStart()});
+    qsizetype start = 0;
+    while (start < text.size()) {
+        std::optional<qsizetype> end;
+        for (const std::vector<qsizetype>* offsets :
+             {&rules.phrases, &rules.lines, &rules.characters}) {
+            end = farthestFitting(*offsets, text, start, metrics, width);
+            if (end) {
+                break;
+            }
+        }
+        // Not even one character fits: it goes on a line of its own.
+        if (!end) {
+            const auto next = std::ranges::upper_bound(rules.characters, start);
+            end = next == rules.characters.end() ? text.size() : *next;
+        }
+        lines.push_back({withoutTrailingSpace(text.mid(start, *end - start)), start});
+        start = *end;
     }
-    layout.endLayout();
     return lines;
+}
+
+// The longest start of the text, cut between characters, that fits with an ellipsis after it; a
+// space before the ellipsis goes.
+QString elidedText(const QString& text, const QFontMetricsF& metrics, double width)
+{
+    if (metrics.horizontalAdvance(text) <= width) {
+        return text;
+    }
+    static const QString ellipsis = QStringLiteral("\u2026");
+    const std::vector<qsizetype> ends = breakRules(text).characters;
+    QString fitting;
+    for (const qsizetype end : ends) {
+        const QString candidate = withoutTrailingSpace(text.left(end)) + ellipsis;
+        if (metrics.horizontalAdvance(candidate) > width) {
+            break;
+        }
+        fitting = candidate;
+    }
+    return fitting.isEmpty() ? ellipsis : fitting;
 }
 
 } // namespace
@@ -55,7 +165,7 @@ Text elided(Text text, double width, const QPaintDevice& device)
         return text;
     }
     const QFontMetricsF metrics(text.font, &device);
-    text.text = metrics.elidedText(text.text, Qt::ElideRight, std::max(0.0, width));
+    text.text = elidedText(text.text, metrics, width);
     text.width = metrics.horizontalAdvance(text.text);
     return text;
 }
@@ -112,8 +222,7 @@ TitleBlock fittedTitle(const QString& text, double baseSize, double width, doubl
     }
     if (lines.size() >= shown) {
         const QString rest = text.mid(lines[shown - 1].start).trimmed();
-        title.lines.push_back(
-            QFontMetricsF(title.font, &device).elidedText(rest, Qt::ElideRight, width));
+        title.lines.push_back(elidedText(rest, QFontMetricsF(title.font, &device), width));
     }
     return title;
 }
