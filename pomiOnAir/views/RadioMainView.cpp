@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -28,6 +29,10 @@ void makeSecondary(QLabel& label)
     label.setPalette(palette);
 }
 
+// 320 points of card with 20 of padding on each side; wider only where a desktop font needs it
+// for the row of buttons.
+constexpr int narrowestWidth = 360;
+
 } // namespace
 
 RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
@@ -42,7 +47,6 @@ RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
     , m_version(new QLabel(this))
 {
     setObjectName("pomiOnAir.mainView");
-    setFixedWidth(360);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(16);
@@ -76,6 +80,8 @@ RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
 
     auto* help = new QLabel(qText(RadioMainContent::helpLine), this);
     help->setWordWrap(true);
+    // The line takes the width the other rows give it, whatever its own guess.
+    help->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont callout = help->font();
     callout.setPointSizeF(callout.pointSizeF() - 1);
     help->setFont(callout);
@@ -103,6 +109,23 @@ RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
     connect(m_refresh, &QPushButton::clicked, &m_panels, [this] { m_panels.refresh(true); });
     connect(&m_panels, &RadioPanels::changed, this, &RadioMainView::follow);
     follow();
+}
+
+void RadioMainView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitToContent();
+    }
+}
+
+void RadioMainView::fitToContent()
+{
+    // A layout would size the window by the help line's height at a width of the label's own
+    // guessing: set from the width the rows need, the height is the line's at that width.
+    QLayout& stack = *layout();
+    const int width = std::max(narrowestWidth, stack.sizeHint().width());
+    setFixedSize(width, stack.totalHeightForWidth(width));
 }
 
 void RadioMainView::showEvent(QShowEvent* event)
@@ -138,6 +161,7 @@ void RadioMainView::follow()
     m_refresh->setEnabled(content.refreshEnabled);
     m_version->setText(qText(content.version));
     m_version->setAccessibleName(qText(content.versionAccessibleName));
+    fitToContent();
 }
 
 QWidget& RadioMainView::card() const

@@ -33,11 +33,14 @@ public:
     QLabel& versionLabel() const { return *m_version; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     // Each time the view comes on screen the refresh loop is started if it is not running.
     void showEvent(QShowEvent* event) override;
 
 private:
     void follow();
+    // As wide as the rows need and at least 360 points, as tall as they are at that width.
+    void fitToContent();
 
     RadioPanels& m_panels;
     CardSurface* m_card;

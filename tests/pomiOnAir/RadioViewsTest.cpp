@@ -120,7 +120,7 @@ TEST(RadioMainWindow, FixedTitledWindowThatHidesOnCloseAndComesBack)
     EXPECT_EQ(window.windowTitle(), "pomiOnAir");
     EXPECT_EQ(window.objectName(), "pomiOnAir.main");
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_EQ(window.view().width(), 360);
+    EXPECT_GE(window.view().width(), 360);
     EXPECT_TRUE(window.isVisible());
     const QPoint place = window.pos();
 

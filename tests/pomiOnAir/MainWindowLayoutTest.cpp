@@ -1,0 +1,105 @@
+#include "PanelsHarness.h"
+#include "RadioMainView.h"
+#include "RadioMainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+
+namespace {
+
+// Every row of the view at least as tall as it asks, 16 points apart, inside 20 points of
+// padding; every text as large as it needs to be shown whole.
+void expectNothingCut(const RadioMainView& view)
+{
+    const QLayout& stack = *view.layout();
+    std::optional<int> previousBottom;
+    for (int index = 0; index < stack.count(); ++index) {
+        const QLayoutItem& row = *stack.itemAt(index);
+        if (row.isEmpty()) {
+            continue;
+        }
+        const QRect cell = row.geometry();
+        SCOPED_TRACE("row " + std::to_string(index));
+        EXPECT_GE(cell.height(), row.minimumSize().height());
+        EXPECT_GE(cell.width(), row.minimumSize().width());
+        EXPECT_EQ(cell.top() - previousBottom.value_or(20 - 1) - 1, previousBottom ? 16 : 0);
+        EXPECT_GE(cell.left(), 20);
+        EXPECT_LE(cell.right(), view.width() - 20 - 1);
+        previousBottom = cell.bottom();
+    }
+    EXPECT_EQ(previousBottom.value_or(0), view.height() - 20 - 1);
+
+    for (const QWidget* child : view.findChildren<QWidget*>()) {
+        if (!child->isVisibleTo(&view) || child->parentWidget() != &view) {
+            continue;
+        }
+        SCOPED_TRACE(child->metaObject()->className());
+        const auto* label = qobject_cast<const QLabel*>(child);
+        if (label != nullptr) {
+            SCOPED_TRACE(label->text().toStdString());
+        }
+        if (label != nullptr && label->wordWrap()) {
+            EXPECT_GE(child->height(), child->heightForWidth(child->width()));
+        } else {
+            EXPECT_GE(child->width(), child->sizeHint().width());
+            EXPECT_GE(child->height(), child->sizeHint().height());
+        }
+    }
+}
+
+TEST(MainWindowLayout, GapsHoldAndNoTextIsCutInEveryDesktopFont)
+{
+    const QFont original = QApplication::font();
+
+    const struct {
+        const char* name;
+        QString family;
+        double points;
+    } fonts[] = {
+        {"Qt's own", {}, 0},
+        {"Japanese face at 11 pt", QStringLiteral("Noto Sans CJK JP"), 11},
+        {"Japanese face at 14 pt", QStringLiteral("Noto Sans CJK JP"), 14},
+        {"Latin face at 14 pt", QStringLiteral("DejaVu Sans"), 14},
+    };
+
+    for (const auto& font : fonts) {
+        SCOPED_TRACE(font.name);
+        if (!font.family.isEmpty()) {
+            QFont desktop(font.family);
+            desktop.setPointSizeF(font.points);
+            QApplication::setFont(desktop);
+        }
+        for (const RadioStation station : {RadioStation::jWave, RadioStation::tokyoFM}) {
+            SCOPED_TRACE(rawValue(station));
+            PanelsHarness harness;
+            std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
+                .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
+                    return std::make_unique<RadioMainWindow>(model);
+                },
+                .makeDesktopPanel = {},
+            });
+            // TOKYO FM's live song brings the cover menu: one row more.
+            panels->selectStation(station);
+            panels->openMainWindow();
+            QCoreApplication::processEvents();
+            while (!harness.jobs.empty()) {
+                harness.finishFetches();
+                QCoreApplication::processEvents();
+            }
+            auto* window = dynamic_cast<RadioMainWindow*>(panels->mainWindow());
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(window->view().coverButton().isVisible(), station == RadioStation::tokyoFM);
+            EXPECT_GE(window->view().width(), 360);
+            expectNothingCut(window->view());
+        }
+        QApplication::setFont(original);
+    }
+}
+
+} // namespace
