@@ -16,7 +16,7 @@ failed=0
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for library in libqt6widgets6 libcurl4 libvips42 libsqlite3-0 libicu72 qt6-qpa-plugins libqt6svg6 \
-    desktop-file-utils; do
+    desktop-file-utils qt6-translations-l10n; do
     grep -q "\b$library\b" <<<"$depends" || { echo "missing dependency: $library"; failed=1; }
 done
 

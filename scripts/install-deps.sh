@@ -12,7 +12,7 @@ packages=(
     clang-16 libclang-rt-16-dev
     dbus-daemon
     desktop-file-utils
-    libqt6svg6
+    libqt6svg6 qt6-translations-l10n
     appstream dpkg-dev file qt6-qpa-plugins
     xvfb xauth xdotool xdg-utils sqlite3
     openbox mutter gnome-shell xwayland kwin-wayland x11-apps x11-utils wmctrl libglib2.0-bin

@@ -1,5 +1,6 @@
 #include "WidgetHost.h"
 
+#include "DesktopApplication.h"
 #include "DesktopLinkOpener.h"
 #include "DesktopPoints.h"
 #include "DesktopSession.h"
@@ -351,6 +352,7 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
         environment, Logger(program.logSubsystem, "DesktopSession", systemLogSink(environment)));
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    setUpDesktopApplication(application);
 
     Logger logger(program.logSubsystem, "WidgetHost", systemLogSink(environment));
     auto server = WidgetHostServer::open(*channel, logger);

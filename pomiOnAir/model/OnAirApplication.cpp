@@ -4,6 +4,7 @@
 #include "BundleInfo.h"
 #include "ClientReadingSource.h"
 #include "CoverStore.h"
+#include "DesktopApplication.h"
 #include "DesktopLinkOpener.h"
 #include "DesktopSession.h"
 #include "DesktopSurfacePath.h"
@@ -72,6 +73,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     QApplication::setDesktopFileName(QStringLiteral("jp.pomi.pomiOnAir"));
     // The application lives on in the tray when its last window closes; only quitting ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    setUpDesktopApplication(application);
 
     // Qt has taken its own options out by now; what is left is ours.
     const std::expected<LaunchArguments, std::string> launch =

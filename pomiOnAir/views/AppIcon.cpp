@@ -1,19 +1,10 @@
 #include "AppIcon.h"
 
-#include "BundleInfo.h"
-#include "QtText.h"
-
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
-
-QIcon appIcon()
-{
-    const QString name = qText(applicationIdentifier);
-    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/icons/") + name + ".svg"));
-}
 
 QIcon checkmarkIcon()
 {

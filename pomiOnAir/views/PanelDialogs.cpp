@@ -3,9 +3,12 @@
 #include "CoverStore.h"
 #include "QtText.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QStandardPaths>
 
 namespace {
 
@@ -25,6 +28,17 @@ QString imageFileFilter()
     return QStringLiteral("画像 (%1)").arg(patterns.join(u' '));
 }
 
+// Where the picker opens: the user's pictures folder (their XDG user dirs) where it exists,
+// else home; never the folder the application happened to be started from.
+QString coverPickerFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+        return pictures;
+    }
+    return QDir::homePath();
+}
+
 } // namespace
 
 void openCoverPicker(QWidget& window, const QString& title,
@@ -36,6 +50,7 @@ void openCoverPicker(QWidget& window, const QString& title,
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(imageFileFilter());
+    dialog->setDirectory(coverPickerFolder());
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [picked = std::move(picked)](const QString& file) { picked(file); });
     dialog->open();

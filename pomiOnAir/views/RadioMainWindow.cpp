@@ -1,6 +1,6 @@
 #include "RadioMainWindow.h"
 
-#include "AppIcon.h"
+#include "DesktopApplication.h"
 #include "RadioCommandMenu.h"
 #include "RadioMainView.h"
 
@@ -18,7 +18,7 @@ RadioMainWindow::RadioMainWindow(RadioPanels& panels, RadioMenuParts parts)
 {
     setWindowTitle("pomiOnAir");
     setObjectName("pomiOnAir.main");
-    setWindowIcon(appIcon());
+    setWindowIcon(programIcon());
     menuBar()->addMenu(makeRadioCommandMenu(panels, this));
     m_trayMenu->setTitle(QStringLiteral("メニュー"));
     m_trayMenu->setObjectName("pomiOnAir.menuBarMenu");

@@ -1,6 +1,6 @@
 #include "RadioTray.h"
 
-#include "AppIcon.h"
+#include "DesktopApplication.h"
 #include "QtText.h"
 #include "RadioPanels.h"
 #include "StatusNotifierItem.h"
@@ -13,7 +13,7 @@
 RadioTray::RadioTray(RadioPanels& panels, RadioMenuParts parts, QDBusConnection bus)
     : m_panels(panels)
     , m_menu(std::make_unique<RadioMenuView>(panels, std::move(parts)))
-    , m_item(new StatusNotifierItem(std::move(bus), appIcon(), this))
+    , m_item(new StatusNotifierItem(std::move(bus), programIcon(), this))
 {
     connect(m_item, &StatusNotifierItem::activated, this, &RadioTray::popUp);
     connect(m_item, &StatusNotifierItem::hostChanged, this, &RadioTray::chooseIcon);
@@ -49,7 +49,7 @@ void RadioTray::chooseIcon()
         break;
     }
     if (m_icon == nullptr) {
-        m_icon = new QSystemTrayIcon(appIcon(), this);
+        m_icon = new QSystemTrayIcon(programIcon(), this);
         m_icon->setContextMenu(m_menu.get());
         // A left click opens the same menu, as a menu-bar item does.
         connect(m_icon, &QSystemTrayIcon::activated, this,

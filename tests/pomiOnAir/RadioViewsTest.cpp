@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,42 @@ TEST(PanelDialogs, PickerAndAlertAreTheMainWindowsSheets)
     ASSERT_EQ(alert->buttons().size(), 1);
     EXPECT_EQ(alert->buttons()[0]->text(), QStringLiteral("OK"));
     alert->buttons()[0]->click();
+}
+
+TEST(PanelDialogs, ThePickerOpensInThePicturesFolderElseAtHome)
+{
+    TemporaryDirectory home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.path().string()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path() / "config").string()));
+    std::filesystem::create_directories(home.path() / "config");
+    std::filesystem::create_directories(home.path() / "写真");
+
+    const struct {
+        const char* name;
+        const char* userDirs;
+        std::filesystem::path opens;
+    } rows[] = {
+        {"the user's pictures folder", "XDG_PICTURES_DIR=\"$HOME/写真\"\n", home.path() / "写真"},
+        {"a pictures folder that is gone", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home.path()},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(home.path() / "config" / "user-dirs.dirs") << row.userDirs;
+        QWidget window;
+        window.show();
+        openCoverPicker(window, QStringLiteral("「City Light」のジャケット画像"),
+                        [](const QString&) {});
+        auto* picker = window.findChild<QFileDialog*>();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(std::filesystem::path(picker->directory().absolutePath().toStdU16String()),
+                  row.opens);
+        picker->reject();
+    }
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 // Without a tray the menu bar is the only way to the tray's commands: it shows the same items,
