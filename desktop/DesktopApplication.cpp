@@ -1,14 +1,17 @@
 #include "DesktopApplication.h"
 
 #include "BundleInfo.h"
+#include "DesktopStyle.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStyle>
 #include <QTranslator>
 
 void setUpDesktopApplication(QApplication& application)
 {
+    QApplication::setStyle(new DesktopStyle(QApplication::style()->name()));
     QApplication::setWindowIcon(programIcon());
     if (std::unique_ptr<QTranslator> translations = qtTranslations(QLocale())) {
         QApplication::installTranslator(translations.get());

@@ -9,8 +9,9 @@ class QLocale;
 class QTranslator;
 
 // What every window of a desktop program shares, set up once its application exists: the
-// program's icon on each window (main window, dialogs, gallery, editor), and Qt's own texts
-// (standard dialogs, context menus, buttons) in the user's language.
+// program's icon on each window (main window, dialogs, gallery, editor), Qt's own texts
+// (standard dialogs, context menus, buttons) in the user's language, and check boxes that a dark
+// palette shows.
 void setUpDesktopApplication(QApplication& application);
 
 // The application's icon: the desktop theme's, or the one built in where none is installed.

@@ -14,11 +14,16 @@ const QString WidgetEditDialog::closeText = QStringLiteral("閉じる");
 
 WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
                                    const WidgetConfiguration& configuration, QWidget* parent)
-    : QDialog(parent)
+    // A dialog of one choice: closed, never minimised or maximised, as large as its list.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
     , m_list(new QListWidget(this))
 {
     setWindowTitle(qText(intent.title));
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(10);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     if (!intent.parameter) {
         return;
     }
@@ -41,8 +46,11 @@ WidgetEditDialog::WidgetEditDialog(const ConfigurationIntent& intent,
         }
     }
     m_list->setMinimumWidth(280);
+    // Rows with room around their text, as a desktop's lists have.
+    m_list->setStyleSheet(QStringLiteral("QListWidget::item { padding: 6px 10px; }"));
     // As tall as its rows: a handful of entities should not float in an empty box.
     if (m_list->count() > 0) {
+        m_list->ensurePolished();
         m_list->setFixedHeight(m_list->sizeHintForRow(0) * std::min(m_list->count(), 12) +
                                2 * m_list->frameWidth() + 4);
     }

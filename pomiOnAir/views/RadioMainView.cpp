@@ -100,7 +100,7 @@ RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
     buttons->addWidget(pageLink);
     buttons->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
     m_version->setFont(
-        CardFonts::font(10, QFont::Normal, CardFonts::Design::monospaced, *m_version));
+        CardFonts::font(10, QFont::Normal, CardFonts::Design::standard, *m_version));
     makeSecondary(*m_version);
     buttons->addWidget(m_version);
     stack->addLayout(buttons);

@@ -1,3 +1,4 @@
+#include "CardFonts.h"
 #include "PanelsHarness.h"
 #include "RadioMainView.h"
 #include "RadioMainWindow.h"
@@ -7,6 +8,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -99,6 +103,22 @@ TEST(MainWindowLayout, GapsHoldAndNoTextIsCutInEveryDesktopFont)
             expectNothingCut(window->view());
         }
         QApplication::setFont(original);
+    }
+}
+
+TEST(MainWindowLayout, TheVersionIsSetInTheWidgetsFaceWithDigitsOfOneWidth)
+{
+    PanelsHarness harness;
+    const std::unique_ptr<RadioPanels> panels = harness.make();
+    RadioMainView view(*panels);
+    const QFont version = view.versionLabel().font();
+    const QImage widget(1, 1, QImage::Format_ARGB32_Premultiplied);
+    // The face the card gives the widget's version.
+    const QFont card = CardFonts::font(9, QFont::Normal, CardFonts::Design::standard, widget);
+    EXPECT_EQ(QFontInfo(version).family(), QFontInfo(card).family());
+    const QFontMetricsF metrics(version);
+    for (const QChar digit : QStringLiteral("123456789")) {
+        EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(digit), metrics.horizontalAdvance(u'0'));
     }
 }
 
