@@ -24,6 +24,36 @@ const Option* find(const Command& command, std::string_view name)
     return found == command.options.end() ? nullptr : &*found;
 }
 
+constexpr std::size_t lineWidth = 79;
+constexpr std::size_t helpColumn = 24;
+
+// The words of text in lines of at most lineWidth columns, the first going on from column
+// start, the others indented to column indent.
+std::string wrapped(std::string_view text, std::size_t start, std::size_t indent)
+{
+    std::string lines;
+    std::size_t column = start;
+    bool lineStart = true;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find(' '), text.size());
+        const std::string_view word = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!lineStart && column + 1 + word.size() > lineWidth) {
+            lines += '\n' + std::string(indent, ' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            lines += ' ';
+            ++column;
+        }
+        lines += word;
+        column += word.size();
+        lineStart = false;
+    }
+    return lines + '\n';
+}
+
 std::string optionLine(const Option& option)
 {
     std::string left = "  " + std::string(option.name);
@@ -32,9 +62,8 @@ std::string optionLine(const Option& option)
         left += option.value;
     }
     // Help text starts in one column while the option leaves room; help2man reads either.
-    constexpr std::size_t column = 24;
-    left += left.size() + 2 <= column ? std::string(column - left.size(), ' ') : "  ";
-    return left + std::string(option.help) + '\n';
+    left += left.size() + 2 <= helpColumn ? std::string(helpColumn - left.size(), ' ') : "  ";
+    return left + wrapped(option.help, left.size(), helpColumn);
 }
 
 // "pomi --help | --version"
@@ -134,10 +163,10 @@ std::string synopsis(const Command& command)
 
 std::string help(const Command& command)
 {
-    std::string text = "Usage: " + synopsis(command) + '\n' + std::string(command.summary) + '\n' +
+    std::string text = "Usage: " + synopsis(command) + '\n' + wrapped(command.summary, 0, 0) +
                        optionsSection(command.options);
     if (!command.notes.empty()) {
-        text += '\n' + std::string(command.notes) + '\n';
+        text += '\n' + wrapped(command.notes, 0, 0);
     }
     return text;
 }
@@ -149,14 +178,14 @@ std::string programHelp(const Command& program, std::span<const Command> command
         text += (text.empty() ? "Usage: " : "  or:  ") + synopsis(command) + '\n';
     }
     text += (text.empty() ? "Usage: " : "  or:  ") + ownLine(program) + " | --help\n" +
-            std::string(program.summary) + "\n\nCommands:\n";
+            wrapped(program.summary, 0, 0) + "\nCommands:\n";
     for (const Command& command : commands) {
         text += optionLine({command.name, "", command.summary});
     }
     text += optionsSection(program.options);
     text += "\nEach command's --help describes its options.\n";
     if (!program.notes.empty()) {
-        text += std::string(program.notes) + '\n';
+        text += '\n' + wrapped(program.notes, 0, 0);
     }
     return text;
 }
