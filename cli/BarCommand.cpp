@@ -160,13 +160,13 @@ const CommandLine::Command& barCommandLine()
 int runBarCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment, FollowControl* follow)
 {
-    const auto line = readArguments(barCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(barCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<BarArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, barCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, barCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

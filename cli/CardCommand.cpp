@@ -151,13 +151,13 @@ const CommandLine::Command& cardCommandLine()
 int runCardCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment)
 {
-    const auto line = readArguments(cardCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(cardCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<CardArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, cardCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, cardCommandLine(), parsed.error());
     }
     RadioReading reading = RadioReading::loadingPlaceholder();
     if (!parsed->loading) {

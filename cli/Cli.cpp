@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::array programOptions{
-    CommandLine::Option{"--version", "", "print the name and version and exit"},
+    CommandLine::versionOption,
 };
 
 const CommandLine::Command program{
@@ -34,21 +34,6 @@ int programUsageError(std::ostream& err, std::string_view message)
     return exitUsage;
 }
 
-// The program's own line: its --help and --version, or what is wrong with it.
-int runProgramLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
-{
-    const auto parsed = CommandLine::read(program, arguments);
-    if (!parsed || parsed->options.size() + (parsed->help ? 1 : 0) != 1) {
-        return programUsageError(err, parsed ? "--help and --version go alone" : parsed.error());
-    }
-    if (parsed->help) {
-        out << CommandLine::programHelp(program, commands());
-    } else {
-        out << "pomi " << appVersionText() << '\n';
-    }
-    return exitSuccess;
-}
-
 int runCommand(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
                std::ostream& err, const Environment& environment, FollowControl* follow)
 {
@@ -56,7 +41,8 @@ int runCommand(const std::vector<std::string>& arguments, std::istream& in, std:
         return programUsageError(err, "no command given");
     }
     if (arguments.front().starts_with("--")) {
-        return runProgramLine(arguments, out, err);
+        return CommandLine::answerProgramLine(program, commands(), arguments,
+                                              "pomi " + appVersionText(), out, err);
     }
     const std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
     if (arguments.front() == "parse") {
@@ -82,22 +68,6 @@ int runCommand(const std::vector<std::string>& arguments, std::istream& in, std:
 
 } // namespace
 
-std::expected<CommandLine::Arguments, int> readArguments(const CommandLine::Command& command,
-                                                         std::span<const std::string> arguments,
-                                                         std::ostream& out, std::ostream& err)
-{
-    std::expected<CommandLine::Arguments, std::string> parsed =
-        CommandLine::read(command, arguments);
-    if (!parsed) {
-        return std::unexpected(usageError(err, command, parsed.error()));
-    }
-    if (parsed->help) {
-        out << CommandLine::help(command);
-        return std::unexpected(exitSuccess);
-    }
-    return std::move(*parsed);
-}
-
 std::expected<RadioStation, std::string> stationOperand(const CommandLine::Arguments& arguments)
 {
     if (arguments.operands.empty()) {
@@ -109,12 +79,6 @@ std::expected<RadioStation, std::string> stationOperand(const CommandLine::Argum
         return std::unexpected("unknown station \"" + name + "\"");
     }
     return *named;
-}
-
-int usageError(std::ostream& err, const CommandLine::Command& command, std::string_view message)
-{
-    err << CommandLine::usageError(command, message);
-    return exitUsage;
 }
 
 std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err)

@@ -41,17 +41,9 @@ const CommandLine::Command& barCommandLine();
 const CommandLine::Command& watchCommandLine();
 const CommandLine::Command& cardCommandLine();
 
-// The command's arguments as its table reads them, or the exit code once its help is printed or
-// the user has been told what is wrong.
-std::expected<CommandLine::Arguments, int> readArguments(const CommandLine::Command& command,
-                                                         std::span<const std::string> arguments,
-                                                         std::ostream& out, std::ostream& err);
-
 // The station a command's operand names (J-WAVE without one), or the message of the usage error.
 std::expected<RadioStation, std::string> stationOperand(const CommandLine::Arguments& arguments);
 
-// Tells the user what is wrong with the command line; returns exitUsage.
-int usageError(std::ostream& err, const CommandLine::Command& command, std::string_view message);
 // The host settings, or nothing once the user has been told which one is unusable.
 std::optional<RadioSettings> settingsOrReport(const Environment& environment, std::ostream& err);
 

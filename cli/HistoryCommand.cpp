@@ -146,13 +146,13 @@ int runHistoryCommand(std::span<const std::string> arguments, std::ostream& out,
                       const Environment& environment)
 {
     const RadioTime now = std::chrono::system_clock::now();
-    const auto line = readArguments(historyCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(historyCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<HistoryArguments, std::string> parsed = parseArguments(*line, now);
     if (!parsed) {
-        return usageError(err, historyCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, historyCommandLine(), parsed.error());
     }
     auto history = SongHistory::open(SongHistory::defaultPath(environment));
     if (!history) {

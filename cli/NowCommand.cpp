@@ -79,13 +79,13 @@ const CommandLine::Command& nowCommandLine()
 int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                   const Environment& environment)
 {
-    const auto line = readArguments(nowCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(nowCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<NowArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, nowCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, nowCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

@@ -101,13 +101,13 @@ const CommandLine::Command& parseCommandLine()
 int runParseCommand(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                     std::ostream& err, const Environment& environment)
 {
-    const auto line = readArguments(parseCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(parseCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<ParseArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return usageError(err, parseCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, parseCommandLine(), parsed.error());
     }
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
     if (!settings) {

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace CommandLine {
 
@@ -208,6 +209,45 @@ std::string programUsageError(const Command& program, std::span<const Command> c
     }
     return text + lead + ownLine(program) + " | --help\nTry '" + std::string(program.program) +
            " --help' for more information.\n";
+}
+
+std::expected<Arguments, int> readOrAnswer(const Command& command,
+                                           std::span<const std::string> arguments,
+                                           std::ostream& out, std::ostream& err)
+{
+    std::expected<Arguments, std::string> parsed = read(command, arguments);
+    if (!parsed) {
+        return std::unexpected(reportUsageError(err, command, parsed.error()));
+    }
+    if (parsed->help) {
+        out << help(command);
+        return std::unexpected(exitHelped);
+    }
+    return std::move(*parsed);
+}
+
+int reportUsageError(std::ostream& err, const Command& command, std::string_view message)
+{
+    err << usageError(command, message);
+    return exitUsage;
+}
+
+int answerProgramLine(const Command& program, std::span<const Command> commands,
+                      std::span<const std::string> arguments, std::string_view versionLine,
+                      std::ostream& out, std::ostream& err)
+{
+    const std::expected<Arguments, std::string> parsed = read(program, arguments);
+    if (!parsed || parsed->options.size() + (parsed->help ? 1 : 0) != 1) {
+        err << programUsageError(program, commands,
+                                 parsed ? "--help and --version go alone" : parsed.error());
+        return exitUsage;
+    }
+    if (parsed->help) {
+        out << programHelp(program, commands);
+    } else {
+        out << versionLine << '\n';
+    }
+    return exitHelped;
 }
 
 } // namespace CommandLine

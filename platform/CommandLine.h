@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <iosfwd>
 #include <limits>
 #include <optional>
 #include <span>
@@ -20,6 +21,9 @@ struct Option {
     std::string_view value;
     std::string_view help;
 };
+
+// Every program's own --version.
+inline constexpr Option versionOption{"--version", "", "print the name and version and exit"};
 
 inline constexpr std::size_t anyNumber = std::numeric_limits<std::size_t>::max();
 
@@ -76,5 +80,22 @@ std::string usageError(const Command& command, std::string_view message);
 // The same for a line that names no command: the message and every command's synopsis.
 std::string programUsageError(const Command& program, std::span<const Command> commands,
                               std::string_view message);
+
+inline constexpr int exitHelped = 0;
+inline constexpr int exitUsage = 2;
+
+// The command's arguments, or the exit code once its help is on out or the usage error on err.
+std::expected<Arguments, int> readOrAnswer(const Command& command,
+                                           std::span<const std::string> arguments,
+                                           std::ostream& out, std::ostream& err);
+
+// Tells err what is wrong with the command's line; returns exitUsage.
+int reportUsageError(std::ostream& err, const Command& command, std::string_view message);
+
+// A line that names no command: the program's --help or --version (which prints versionLine)
+// on out, each on its own, or a usage error on err. Returns the exit code.
+int answerProgramLine(const Command& program, std::span<const Command> commands,
+                      std::span<const std::string> arguments, std::string_view versionLine,
+                      std::ostream& out, std::ostream& err);
 
 } // namespace CommandLine

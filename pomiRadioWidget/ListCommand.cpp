@@ -25,7 +25,7 @@ const CommandLine::Command& listCommandLine()
 int runListCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                    const Environment& environment)
 {
-    const auto line = readWidgetArguments(listCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(listCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }

@@ -84,13 +84,13 @@ const CommandLine::Command& renderCommandLine()
 int runRenderCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                      const Environment& environment, const Logger& log)
 {
-    const auto line = readWidgetArguments(renderCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(renderCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     const std::expected<RenderArguments, std::string> parsed = parseArguments(*line);
     if (!parsed) {
-        return widgetUsageError(err, renderCommandLine(), parsed.error());
+        return CommandLine::reportUsageError(err, renderCommandLine(), parsed.error());
     }
     std::shared_ptr<const RadioServices> services = widgetServices(environment, err);
     if (!services) {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr std::array programOptions{
-    CommandLine::Option{"--version", "", "print the name and version and exit"},
+    CommandLine::versionOption,
 };
 
 const CommandLine::Command program{
@@ -95,21 +95,6 @@ int programUsageError(std::ostream& err, std::string_view message)
     return exitUsage;
 }
 
-// The program's own line: its --help and --version, or what is wrong with it.
-int runProgramLine(std::span<const std::string> arguments, std::ostream& out, std::ostream& err)
-{
-    const auto parsed = CommandLine::read(program, arguments);
-    if (!parsed || parsed->options.size() + (parsed->help ? 1 : 0) != 1) {
-        return programUsageError(err, parsed ? "--help and --version go alone" : parsed.error());
-    }
-    if (parsed->help) {
-        out << CommandLine::programHelp(program, commands());
-    } else {
-        out << "pomiRadioWidget " << appVersionText() << '\n';
-    }
-    return exitSuccess;
-}
-
 struct EntryArguments {
     RadioWidgetSettings configuration;
     bool preview = false;
@@ -131,7 +116,7 @@ int runEntryCommand(const CommandLine::Command& command, std::span<const std::st
                     std::ostream& out, std::ostream& err, const Environment& environment,
                     const Logger& log)
 {
-    const auto line = readWidgetArguments(command, arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(command, arguments, out, err);
     if (!line) {
         return line.error();
     }
@@ -157,29 +142,6 @@ int runEntryCommand(const CommandLine::Command& command, std::span<const std::st
 
 } // namespace
 
-std::expected<CommandLine::Arguments, int>
-readWidgetArguments(const CommandLine::Command& command, std::span<const std::string> arguments,
-                    std::ostream& out, std::ostream& err)
-{
-    std::expected<CommandLine::Arguments, std::string> parsed =
-        CommandLine::read(command, arguments);
-    if (!parsed) {
-        return std::unexpected(widgetUsageError(err, command, parsed.error()));
-    }
-    if (parsed->help) {
-        out << CommandLine::help(command);
-        return std::unexpected(exitSuccess);
-    }
-    return std::move(*parsed);
-}
-
-int widgetUsageError(std::ostream& err, const CommandLine::Command& command,
-                     std::string_view message)
-{
-    err << CommandLine::usageError(command, message);
-    return exitUsage;
-}
-
 int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                  const Environment& environment, const Logger& log)
 {
@@ -189,7 +151,8 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
     const std::string& command = arguments.front();
     const std::span<const std::string> rest(arguments.begin() + 1, arguments.end());
     if (command.starts_with("--")) {
-        return runProgramLine(arguments, out, err);
+        return CommandLine::answerProgramLine(program, commands(), arguments,
+                                              "pomiRadioWidget " + appVersionText(), out, err);
     }
     for (const CommandLine::Command* entry :
          {&placeholderCommand, &snapshotCommand, &timelineCommand}) {
@@ -198,7 +161,7 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
         }
     }
     if (command == stationsCommand.name) {
-        const auto line = readWidgetArguments(stationsCommand, rest, out, err);
+        const auto line = CommandLine::readOrAnswer(stationsCommand, rest, out, err);
         if (!line) {
             return line.error();
         }
@@ -213,7 +176,7 @@ int runWidgetCli(const std::vector<std::string>& arguments, std::ostream& out, s
         return runRenderCommand(rest, out, err, environment, log);
     }
     if (command == reloadCommand.name) {
-        const auto line = readWidgetArguments(reloadCommand, rest, out, err);
+        const auto line = CommandLine::readOrAnswer(reloadCommand, rest, out, err);
         if (!line) {
             return line.error();
         }

@@ -19,16 +19,6 @@ int runListCommand(std::span<const std::string> arguments, std::ostream& out, st
 const CommandLine::Command& renderCommandLine();
 const CommandLine::Command& listCommandLine();
 
-// The command's arguments as its table reads them, or the exit code once its help is printed or
-// the user has been told what is wrong.
-std::expected<CommandLine::Arguments, int>
-readWidgetArguments(const CommandLine::Command& command, std::span<const std::string> arguments,
-                    std::ostream& out, std::ostream& err);
-
-// Tells the user what is wrong with the command line; returns exitUsage.
-int widgetUsageError(std::ostream& err, const CommandLine::Command& command,
-                     std::string_view message);
-
 inline constexpr int exitSuccess = 0;
 inline constexpr int exitFailure = 1;
 inline constexpr int exitUsage = 2;

@@ -22,7 +22,7 @@ constexpr std::array options{
     CommandLine::Option{"--toggle-card", "", "show or hide the desktop card"},
     CommandLine::Option{"--open", "", "show the main window"},
     CommandLine::Option{"--quit", "", "quit the running application"},
-    CommandLine::Option{"--version", "", "print the name and version and exit"},
+    CommandLine::versionOption,
 };
 
 } // namespace
