@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QMenuBar>
 #include <QPushButton>
 
 namespace {
@@ -79,18 +80,19 @@ TEST(MainWindowLayout, GapsHoldAndNoTextIsCutInEveryDesktopFont)
             desktop.setPointSizeF(font.points);
             QApplication::setFont(desktop);
         }
+        PanelsHarness harness;
+        std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
+            .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
+                return std::make_unique<RadioMainWindow>(model);
+            },
+            .makeDesktopPanel = {},
+        });
+        panels->openMainWindow();
+        // On J-WAVE first; TOKYO FM's live song then brings the cover menu, one row more, to
+        // the open window.
         for (const RadioStation station : {RadioStation::jWave, RadioStation::tokyoFM}) {
             SCOPED_TRACE(rawValue(station));
-            PanelsHarness harness;
-            std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
-                .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
-                    return std::make_unique<RadioMainWindow>(model);
-                },
-                .makeDesktopPanel = {},
-            });
-            // TOKYO FM's live song brings the cover menu: one row more.
             panels->selectStation(station);
-            panels->openMainWindow();
             QCoreApplication::processEvents();
             while (!harness.jobs.empty()) {
                 harness.finishFetches();
@@ -98,9 +100,11 @@ TEST(MainWindowLayout, GapsHoldAndNoTextIsCutInEveryDesktopFont)
             }
             auto* window = dynamic_cast<RadioMainWindow*>(panels->mainWindow());
             ASSERT_NE(window, nullptr);
-            EXPECT_EQ(window->view().coverButton().isVisible(), station == RadioStation::tokyoFM);
-            EXPECT_GE(window->view().width(), 360);
-            expectNothingCut(window->view());
+            const RadioMainView& view = window->view();
+            EXPECT_EQ(view.coverButton().isVisible(), station == RadioStation::tokyoFM);
+            EXPECT_GE(view.width(), 360);
+            EXPECT_GE(window->height(), window->menuBar()->height() + view.height());
+            expectNothingCut(view);
         }
         QApplication::setFont(original);
     }
