@@ -99,8 +99,7 @@ RadioMainView::RadioMainView(RadioPanels& panels, QWidget* parent)
     connect(pageLink, &QLabel::linkActivated, &m_panels, &RadioPanels::openStationPage);
     buttons->addWidget(pageLink);
     buttons->addSpacerItem(new QSpacerItem(4, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_version->setFont(
-        CardFonts::font(10, QFont::Normal, CardFonts::Design::standard, *m_version));
+    m_version->setFont(CardFonts::font(10, QFont::Normal, CardFonts::Design::standard, *m_version));
     makeSecondary(*m_version);
     buttons->addWidget(m_version);
     stack->addLayout(buttons);
