@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 
 namespace CardText {
 
@@ -28,15 +29,35 @@ struct TitleLine {
     qsizetype start = 0;
 };
 
-// Where a line may end, by the rules of one ICU iterator: UTF-16 offsets, as QString counts.
-std::vector<qsizetype> breaks(icu::BreakIterator& iterator, const QString& text)
+enum class BreakKind { phrase, line, character };
+
+// Where a line may end by the rules of one kind: UTF-16 offsets, as QString counts. Nothing
+// where ICU cannot make the iterator.
+std::vector<qsizetype> breaks(BreakKind kind, const QString& text)
 {
+    const auto made = [](icu::BreakIterator* (*create)(const icu::Locale&, UErrorCode&),
+                         const char* locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> iterator(create(icu::Locale(locale), status));
+        return U_SUCCESS(status) ? std::move(iterator) : nullptr;
+    };
+    // Made once per thread: building an iterator loads its rules and dictionaries, and one
+    // iterator cannot serve two threads at once.
+    thread_local const std::unique_ptr<icu::BreakIterator> iterators[] = {
+        made(&icu::BreakIterator::createLineInstance, "ja@lw=phrase"),
+        made(&icu::BreakIterator::createLineInstance, "ja"),
+        made(&icu::BreakIterator::createCharacterInstance, "ja"),
+    };
+    icu::BreakIterator* iterator = iterators[static_cast<std::size_t>(kind)].get();
+    if (iterator == nullptr) {
+        return {};
+    }
     const icu::UnicodeString aliased(false, reinterpret_cast<const UChar*>(text.utf16()),
                                      static_cast<int32_t>(text.size()));
-    iterator.setText(aliased);
+    iterator->setText(aliased);
     std::vector<qsizetype> offsets;
-    for (int32_t offset = iterator.next(); offset != icu::BreakIterator::DONE;
-         offset = iterator.next()) {
+    for (int32_t offset = iterator->next(); offset != icu::BreakIterator::DONE;
+         offset = iterator->next()) {
         offsets.push_back(offset);
     }
     return offsets;
@@ -53,29 +74,8 @@ struct BreakRules {
 
 BreakRules breakRules(const QString& text)
 {
-    const auto iterator = [](icu::BreakIterator* (*create)(const icu::Locale&, UErrorCode&),
-                             const char* locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(create(icu::Locale(locale), status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    };
-    // Made once per thread: building an iterator loads its rules and dictionaries, and one
-    // iterator cannot serve two threads at once.
-    thread_local const std::unique_ptr<icu::BreakIterator> phrase =
-        iterator(&icu::BreakIterator::createLineInstance, "ja@lw=phrase");
-    thread_local const std::unique_ptr<icu::BreakIterator> line =
-        iterator(&icu::BreakIterator::createLineInstance, "ja");
-    thread_local const std::unique_ptr<icu::BreakIterator> character =
-        iterator(&icu::BreakIterator::createCharacterInstance, "ja");
-    BreakRules rules;
-    for (const auto& [made, offsets] :
-         {std::pair{phrase.get(), &rules.phrases}, std::pair{line.get(), &rules.lines},
-          std::pair{character.get(), &rules.characters}}) {
-        if (made != nullptr) {
-            *offsets = breaks(*made, text);
-        }
-    }
-    return rules;
+    return {breaks(BreakKind::phrase, text), breaks(BreakKind::line, text),
+            breaks(BreakKind::character, text)};
 }
 
 QString withoutTrailingSpace(QString text)
@@ -86,18 +86,59 @@ QString withoutTrailingSpace(QString text)
     return text;
 }
 
+// Where each offset of the text falls when it is set on one line: the text is shaped once, and
+// a piece of it is as wide as the distance between its ends.
+class TextOffsets {
+public:
+    TextOffsets(const QString& text, const QFont& font, const QPaintDevice& device)
+        : m_text(text)
+        , m_layout(text, font, &device)
+        , m_x(static_cast<std::size_t>(text.size()) + 1)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_layout.endLayout();
+    }
+
+    // The width of the text from start to end, spaces at its end left out.
+    double width(qsizetype start, qsizetype end) const
+    {
+        while (end > start && m_text.at(end - 1).isSpace()) {
+            --end;
+        }
+        return x(end) - x(start);
+    }
+
+private:
+    // Asked for again and again while lines are filled, and each answer walks the line.
+    double x(qsizetype offset) const
+    {
+        std::optional<double>& known = m_x[static_cast<std::size_t>(offset)];
+        if (!known) {
+            known = m_line.cursorToX(static_cast<int>(offset));
+        }
+        return *known;
+    }
+
+    const QString& m_text;
+    QTextLayout m_layout;
+    QTextLine m_line;
+    mutable std::vector<std::optional<double>> m_x;
+};
+
 // The farthest of the offsets after start at which the line still fits, if any.
-std::optional<qsizetype> farthestFitting(const std::vector<qsizetype>& offsets, const QString& text,
-                                         qsizetype start, const QFontMetricsF& metrics,
-                                         double width)
+std::optional<qsizetype> farthestFitting(const std::vector<qsizetype>& offsets,
+                                         const TextOffsets& text, qsizetype start, double width)
 {
     std::optional<qsizetype> fitting;
     for (const qsizetype offset : offsets) {
         if (offset <= start) {
             continue;
         }
-        if (metrics.horizontalAdvance(withoutTrailingSpace(text.mid(start, offset - start))) >
-            width) {
+        if (text.width(start, offset) > width) {
             break;
         }
         fitting = offset;
@@ -105,18 +146,17 @@ std::optional<qsizetype> farthestFitting(const std::vector<qsizetype>& offsets, 
     return fitting;
 }
 
-std::vector<TitleLine> wrapped(const QString& text, const QFont& font, double width,
-                               const QPaintDevice& device)
+std::vector<TitleLine> wrapped(const QString& text, const BreakRules& rules, const QFont& font,
+                               double width, const QPaintDevice& device)
 {
-    const QFontMetricsF metrics(font, &device);
-    const BreakRules rules = breakRules(text);
+    const TextOffsets offsets(text, font, device);
     std::vector<TitleLine> lines;
     qsizetype start = 0;
     while (start < text.size()) {
         std::optional<qsizetype> end;
-        for (const std::vector<qsizetype>* offsets :
+        for (const std::vector<qsizetype>* breaks :
              {&rules.phrases, &rules.lines, &rules.characters}) {
-            end = farthestFitting(*offsets, text, start, metrics, width);
+            end = farthestFitting(*breaks, offsets, start, width);
             if (end) {
                 break;
             }
@@ -134,22 +174,23 @@ std::vector<TitleLine> wrapped(const QString& text, const QFont& font, double wi
 
 // The longest start of the text, cut between characters, that fits with an ellipsis after it; a
 // space before the ellipsis goes.
-QString elidedText(const QString& text, const QFontMetricsF& metrics, double width)
+QString elidedText(const QString& text, const QFont& font, double width, const QPaintDevice& device)
 {
+    const QFontMetricsF metrics(font, &device);
     if (metrics.horizontalAdvance(text) <= width) {
         return text;
     }
     static const QString ellipsis = QStringLiteral("\u2026");
-    const std::vector<qsizetype> ends = breakRules(text).characters;
-    QString fitting;
-    for (const qsizetype end : ends) {
-        const QString candidate = withoutTrailingSpace(text.left(end)) + ellipsis;
-        if (metrics.horizontalAdvance(candidate) > width) {
+    const double room = width - metrics.horizontalAdvance(ellipsis);
+    const TextOffsets offsets(text, font, device);
+    qsizetype fitting = 0;
+    for (const qsizetype end : breaks(BreakKind::character, text)) {
+        if (offsets.width(0, end) > room) {
             break;
         }
-        fitting = candidate;
+        fitting = end;
     }
-    return fitting.isEmpty() ? ellipsis : fitting;
+    return withoutTrailingSpace(text.left(fitting)) + ellipsis;
 }
 
 } // namespace
@@ -164,9 +205,8 @@ Text elided(Text text, double width, const QPaintDevice& device)
     if (text.width <= width) {
         return text;
     }
-    const QFontMetricsF metrics(text.font, &device);
-    text.text = elidedText(text.text, metrics, width);
-    text.width = metrics.horizontalAdvance(text.text);
+    text.text = elidedText(text.text, text.font, width, device);
+    text.width = QFontMetricsF(text.font, &device).horizontalAdvance(text.text);
     return text;
 }
 
@@ -187,14 +227,16 @@ TitleBlock fittedTitle(const QString& text, double baseSize, double width, doubl
     const auto fontAt = [&](double size) {
         return CardFonts::font(size, QFont::Bold, Design::standard, device);
     };
+    // Where the title may break is the same at every size.
+    const BreakRules rules = breakRules(text);
     const auto fits = [&](double size) {
-        const auto lines = wrapped(text, fontAt(size), width, device);
+        const auto lines = wrapped(text, rules, fontAt(size), width, device);
         return lines.size() <= titleMaximumLines &&
                static_cast<double>(lines.size()) * lineHeight(size) <= maxHeight + 0.01;
     };
     const auto block = [&](double size) {
         TitleBlock title{fontAt(size), size, {}};
-        for (const TitleLine& line : wrapped(text, title.font, width, device)) {
+        for (const TitleLine& line : wrapped(text, rules, title.font, width, device)) {
             title.lines.push_back(line.text);
         }
         return title;
@@ -216,13 +258,13 @@ TitleBlock fittedTitle(const QString& text, double baseSize, double width, doubl
     TitleBlock title{fontAt(low), low, {}};
     const auto roomFor = static_cast<std::size_t>((maxHeight + 0.01) / lineHeight(low));
     const std::size_t shown = std::clamp<std::size_t>(roomFor, 1, titleMaximumLines);
-    const auto lines = wrapped(text, title.font, width, device);
+    const auto lines = wrapped(text, rules, title.font, width, device);
     for (std::size_t index = 0; index + 1 < shown && index < lines.size(); ++index) {
         title.lines.push_back(lines[index].text);
     }
     if (lines.size() >= shown) {
         const QString rest = text.mid(lines[shown - 1].start).trimmed();
-        title.lines.push_back(elidedText(rest, QFontMetricsF(title.font, &device), width));
+        title.lines.push_back(elidedText(rest, title.font, width, device));
     }
     return title;
 }
