@@ -107,9 +107,9 @@ TEST(DesktopApplication, UncheckedBoxesStandOutInADarkPalette)
         EXPECT_GE(indicatorContrast(style, dark), 3.0);
     }
     // A light palette is the style's own.
-    const QPalette light = QStyleFactory::create(QStringLiteral("Fusion"))->standardPalette();
-    DesktopStyle style(QStringLiteral("Fusion"));
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette light = fusion->standardPalette();
+    DesktopStyle style(QStringLiteral("Fusion"));
     EXPECT_EQ(indicatorContrast(style, light), indicatorContrast(*fusion, light));
 }
 
