@@ -44,8 +44,8 @@ std::vector<qsizetype> breaks(BreakKind kind, const QString& text)
     // Made once per thread: building an iterator loads its rules and dictionaries, and one
     // iterator cannot serve two threads at once.
     thread_local const std::unique_ptr<icu::BreakIterator> iterators[] = {
-        made(&icu::BreakIterator::createLineInstance, "ja@lw=phrase"),
-        made(&icu::BreakIterator::createLineInstance, "ja"),
+        made(&icu::BreakIterator::createLineInstance, "ja@lw=phrase;lb=strict"),
+        made(&icu::BreakIterator::createLineInstance, "ja@lb=strict"),
         made(&icu::BreakIterator::createCharacterInstance, "ja"),
     };
     icu::BreakIterator* iterator = iterators[static_cast<std::size_t>(kind)].get();
@@ -65,7 +65,8 @@ std::vector<qsizetype> breaks(BreakKind kind, const QString& text)
 
 // The three ways of breaking a title, best first: between phrases (the Japanese rules keep a
 // word of kana and kanji whole, and Latin breaks between words); where a phrase is wider than a
-// line, wherever line breaking allows; where even a word is, between any two characters.
+// line, wherever the strict Japanese rules allow (never before a small kana or a long vowel
+// mark); where even that leaves too much, between any two characters.
 struct BreakRules {
     std::vector<qsizetype> phrases;
     std::vector<qsizetype> lines;

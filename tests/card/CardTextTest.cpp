@@ -44,6 +44,11 @@ TEST_F(CardTextTest, TitlesBreakBetweenWordsWhereTheyCan)
          "雨上がりのステップ",
          "雨上がりのステ",
          {"雨上がりの", "ステップ"}},
+        // The plain rules would begin the second line with the small "ャ".
+        {"a word wider than the line breaks by the strict rules",
+         "キャッチャー",
+         "キャッチ",
+         {"キャッ", "チャー"}},
         {"Latin breaks between words", "Coast and Harbor", "Coast and Ha", {"Coast and", "Harbor"}},
         {"a word wider than the line is broken inside", "ABCDEFGHIJ", "ABCDEF", {"ABCDEF", "GHIJ"}},
     };
