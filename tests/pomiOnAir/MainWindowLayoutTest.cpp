@@ -83,9 +83,11 @@ TEST(MainWindowLayout, GapsHoldAndNoTextIsCutInEveryDesktopFont)
         PanelsHarness harness;
         std::unique_ptr<RadioPanels> panels = harness.make(PanelViews{
             .makeMainWindow = [](RadioPanels& model) -> std::unique_ptr<QWidget> {
-                return std::make_unique<RadioMainWindow>(model);
+                return std::make_unique<RadioMainWindow>(model, RadioMenuParts{});
             },
             .makeDesktopPanel = {},
+            .pickImage = {},
+            .showAlert = {},
         });
         panels->openMainWindow();
         // On J-WAVE first; TOKYO FM's live song then brings the cover menu, one row more, to
