@@ -72,12 +72,13 @@ const CommandLine::Command& watchCommandLine()
 int runWatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                     const Environment& environment, FollowControl* follow)
 {
-    const auto line = readArguments(watchCommandLine(), arguments, out, err);
+    const auto line = CommandLine::readOrAnswer(watchCommandLine(), arguments, out, err);
     if (!line) {
         return line.error();
     }
     if (line->operands.empty()) {
-        return usageError(err, watchCommandLine(), "watch needs at least one artist");
+        return CommandLine::reportUsageError(err, watchCommandLine(),
+                                             "watch needs at least one artist");
     }
     const WatchArguments parsed{.artists = line->operands, .json = line->has("--json")};
     const std::optional<RadioSettings> settings = settingsOrReport(environment, err);
