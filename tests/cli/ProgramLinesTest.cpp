@@ -79,7 +79,7 @@ const struct {
     const char* name;
     std::vector<std::string> commands;
 } programs[] = {
-    {POMI_EXECUTABLE, "pomi", {"parse", "now", "history", "bar", "card"}},
+    {POMI_EXECUTABLE, "pomi", {"parse", "now", "history", "bar", "watch", "card"}},
     {POMI_WIDGET_EXECUTABLE,
      "pomiRadioWidget",
      {"placeholder", "snapshot", "timeline", "stations", "render", "reload", "list"}},
