@@ -41,6 +41,9 @@ struct Budget {
 struct JpegErrors {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
+    // libjpeg warned about the data: a truncated file, a corrupt entropy segment. It carries on
+    // with grey for what it could not decode.
+    bool damaged = false;
 };
 
 struct JpegProgress {
@@ -53,9 +56,13 @@ struct JpegProgress {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
-// A damaged but readable JPEG still gives its picture, as browsers show it.
-void ignoreWarning(j_common_ptr, int)
+// Warnings (level -1) are noted, never printed; the caller decides whether a damaged but
+// readable JPEG still gives its picture, as browsers show it.
+void noteWarning(j_common_ptr info, int level)
 {
+    if (level < 0) {
+        reinterpret_cast<JpegErrors*>(info->err)->damaged = true;
+    }
 }
 
 // libjpeg calls this at every row of MCUs, in each scan of a progressive file as it reads it,
@@ -74,7 +81,7 @@ void useErrors(jpeg_error_mgr& manager)
 {
     jpeg_std_error(&manager);
     manager.error_exit = leaveJpeg;
-    manager.emit_message = ignoreWarning;
+    manager.emit_message = noteWarning;
 }
 
 // Interleaved 8-bit samples, one or three a pixel.
@@ -179,6 +186,9 @@ public:
     bool isGreyOrColour() const { return m_info.num_components == 1 || m_info.num_components == 3; }
 
     int orientation() const { return exifOrientation(m_info); }
+
+    // libjpeg warned while reading: what it gave has grey where the data was missing or bad.
+    bool sawDamage() const { return m_errors.damaged; }
 
     // The picture at 1/8, 1/4, 1/2 or full scale: the smallest whose longest side still has
     // the thumbnail's pixels.
@@ -432,7 +442,7 @@ Thumbnail jpegThumbnail(JpegDecoder& decoder, const ThumbnailSettings& settings,
                         const Budget& budget)
 {
     std::optional<Pixels> decoded = decoder.decodeScaled(settings.longestSide);
-    if (!decoded || budget.spent()) {
+    if (!decoded || budget.spent() || (settings.refuseDamaged && decoder.sawDamage())) {
         return undecodable();
     }
     const Pixels thumbnail = upright(
@@ -549,6 +559,7 @@ Thumbnail vipsThumbnail(const Bytes& image, const ThumbnailSettings& settings, c
         .jpegQuality = settings.jpegQuality,
         .maxSourcePixels = maxSourcePixels,
         .maxUninterruptiblePixels = settings.limits.maxUninterruptiblePixels,
+        .refuseDamaged = settings.refuseDamaged ? 1 : 0,
         .deadlineNanoseconds =
             std::chrono::duration_cast<std::chrono::nanoseconds>(budget.deadline.time_since_epoch())
                 .count(),

@@ -28,6 +28,9 @@ struct ThumbnailSettings {
     // JPEG quality, 1 to 100.
     int jpegQuality;
     DecodeLimits limits{};
+    // A file the decoder warns about (cut short, a corrupt segment) is refused instead of giving
+    // the picture as far as it decodes, grey beyond.
+    bool refuseDamaged = false;
 };
 
 enum class ThumbnailError {

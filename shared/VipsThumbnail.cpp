@@ -103,11 +103,18 @@ const LoaderRule* loaderRule(const PomiVipsRequest& request)
     return nullptr;
 }
 
+// How far a loader goes with a file that is cut short or has bad data in it.
+VipsFailOn failOn(const PomiVipsRequest& request)
+{
+    return request.refuseDamaged != 0 ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_NONE;
+}
+
 // Only the header is read here; pixels are decoded when the image is first used.
 ImagePtr openHeader(const PomiVipsRequest& request)
 {
     return ImagePtr(vips_image_new_from_buffer(request.image, request.imageSize, "", "access",
-                                               VIPS_ACCESS_SEQUENTIAL, nullptr));
+                                               VIPS_ACCESS_SEQUENTIAL, "fail_on", failOn(request),
+                                               nullptr));
 }
 
 // Only the frame that is decoded counts: the header of an animation reports the first frame's
@@ -153,10 +160,13 @@ ImagePtr shrink(const PomiVipsRequest& request, VipsImage* header, LoaderPath pa
     int failed = 0;
     if (path == LoaderPath::ShrinkOnLoad) {
         // The buffer is only read; vips's signature merely lacks the const.
-        failed = vips_thumbnail_buffer(const_cast<std::uint8_t*>(request.image), request.imageSize,
-                                       &out, request.longestSide, "height", request.longestSide,
-                                       "size", VIPS_SIZE_DOWN, nullptr);
+        failed = vips_thumbnail_buffer(
+            const_cast<std::uint8_t*>(request.image), request.imageSize, &out, request.longestSide,
+            "height", request.longestSide, "size", VIPS_SIZE_DOWN, "option_string",
+            request.refuseDamaged != 0 ? "fail_on=warning" : "", nullptr);
     } else {
+        // The header was opened with the loader's fail_on already. (vips 8.14's thumbnail
+        // takes its own fail_on but does not hand it to the loader: the option string does.)
         failed = vips_thumbnail_image(header, &out, request.longestSide, "height",
                                       request.longestSide, "size", VIPS_SIZE_DOWN, nullptr);
     }
@@ -167,8 +177,8 @@ ImagePtr shrink(const PomiVipsRequest& request, VipsImage* header, LoaderPath pa
     return thumbnail;
 }
 
-int encodeJpeg(VipsImage* thumbnail, int jpegQuality, Clock::time_point deadline,
-               std::uint8_t** jpeg, std::size_t* jpegSize)
+int encodeJpeg(VipsImage* thumbnail, int jpegQuality, bool refuseDamaged,
+               Clock::time_point deadline, std::uint8_t** jpeg, std::size_t* jpegSize)
 {
     void* raw = nullptr;
     std::size_t length = 0;
@@ -185,7 +195,9 @@ int encodeJpeg(VipsImage* thumbnail, int jpegQuality, Clock::time_point deadline
         return pomiVipsUndecodable;
     }
     if (failed != 0 || length == 0) {
-        return pomiVipsUnencodable;
+        // The loader decodes while the JPEG is written, so a damaged file refused by fail_on
+        // fails here; the encoder itself does not fail on a small image in memory.
+        return refuseDamaged ? pomiVipsUndecodable : pomiVipsUnencodable;
     }
     *jpeg = static_cast<std::uint8_t*>(buffer.release());
     *jpegSize = length;
@@ -207,7 +219,8 @@ int thumbnailOf(const PomiVipsRequest& request, std::uint8_t** jpeg, std::size_t
     if (!thumbnail || Clock::now() >= deadline) {
         return pomiVipsUndecodable;
     }
-    return encodeJpeg(thumbnail.get(), request.jpegQuality, deadline, jpeg, jpegSize);
+    return encodeJpeg(thumbnail.get(), request.jpegQuality, request.refuseDamaged != 0, deadline,
+                      jpeg, jpegSize);
 }
 
 } // namespace

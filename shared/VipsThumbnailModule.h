@@ -25,6 +25,8 @@ struct PomiVipsRequest {
     std::uint64_t maxSourcePixels;
     // Pictures that one decoder call produces whole, with no point at which to stop it.
     std::uint64_t maxUninterruptiblePixels;
+    // Non-zero: a loader's warning (a truncated file, say) fails the thumbnail.
+    int refuseDamaged;
     // std::chrono::steady_clock's time since its epoch, in nanoseconds: the same clock in the
     // module as in the program that loaded it.
     std::int64_t deadlineNanoseconds;

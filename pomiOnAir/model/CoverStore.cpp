@@ -96,7 +96,9 @@ std::expected<void, CoverStoreError> storeCover(const std::filesystem::path& ima
     const std::expected<Bytes, ThumbnailError> jpeg =
         makeThumbnail(*source, {.longestSide = storedCoverSide,
                                 .jpegQuality = storedCoverQuality,
-                                .limits = pickedPictureLimits});
+                                .limits = pickedPictureLimits,
+                                // Half a photo, grey below, is no cover to keep.
+                                .refuseDamaged = true});
     if (!jpeg) {
         const bool decoding = jpeg.error() == ThumbnailError::undecodable;
         return std::unexpected(CoverStoreError{

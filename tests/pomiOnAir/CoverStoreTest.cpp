@@ -149,6 +149,45 @@ TEST(CoverStore, AnUnreadablePickWritesNothing)
     }
 }
 
+TEST(CoverStore, APictureCutShortKeepsTheEarlierCover)
+{
+    TemporaryDirectory folder;
+    const RadioTrack track = song("city light", "nora");
+    writeFileBytes(folder.path() / "good.jpg", makeTestJpeg(300, 300));
+    const std::filesystem::path covers = folder.path() / "covers";
+    ASSERT_TRUE(storeCover(folder.path() / "good.jpg", track, covers));
+    const Bytes earlier = readFileBytes(covers / coverFileName(track));
+
+    // A copy that stopped a tenth of the way through: the decoders give the top of the picture
+    // and grey below, with no more than a warning.
+    const auto cut = [](Bytes whole) {
+        whole.resize(whole.size() / 10);
+        return whole;
+    };
+
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } rows[] = {
+        {"baseline.jpg", cut(makePhotoJpeg(800, 600))},
+        {"progressive.jpg", cut(makePhotoJpeg(800, 600, ".jpg[Q=90,interlace]"))},
+        {"cmyk.jpg", cut(encode(made([](VipsImage** out) {
+                                    return vips_black(out, 600, 400, "bands", 4, nullptr);
+                                }).get(),
+                                ".jpg[Q=90]"))},
+        {"photo.png", cut(encode(decode(makePhotoJpeg(400, 300)), ".png"))},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFileBytes(folder.path() / row.name, row.bytes);
+        const auto stored = storeCover(folder.path() / row.name, track, covers);
+        ASSERT_FALSE(stored);
+        EXPECT_EQ(stored.error().kind, CoverStoreError::Kind::unreadableImage);
+        EXPECT_EQ(readFileBytes(covers / coverFileName(track)), earlier);
+    }
+}
+
 TEST(CoverStore, AFailedWriteKeepsTheEarlierCover)
 {
     TemporaryDirectory folder;

@@ -104,6 +104,23 @@ Bytes makeTestJpeg(int width, int height)
     return encode(pixels.get(), ".jpg[Q=90]");
 }
 
+Bytes makePhotoJpeg(int width, int height, const char* suffix)
+{
+    using namespace TestImages;
+    std::vector<ImagePtr> bands;
+    for (double sigma : {20.0, 40.0, 60.0}) {
+        const ImagePtr noise = made([&](VipsImage** out) {
+            return vips_gaussnoise(out, width, height, "mean", 128.0, "sigma", sigma, nullptr);
+        });
+        bands.push_back(
+            made([&](VipsImage** out) { return vips_cast_uchar(noise.get(), out, nullptr); }));
+    }
+    VipsImage* in[] = {bands[0].get(), bands[1].get(), bands[2].get()};
+    const ImagePtr colour =
+        made([&](VipsImage** out) { return vips_bandjoin(in, out, 3, nullptr); });
+    return encode(colour.get(), suffix);
+}
+
 namespace {
 
 std::size_t segmentLength(const Bytes& jpeg, std::size_t marker)

@@ -59,6 +59,10 @@ bool isJpeg(const Bytes& bytes);
 // A JPEG of the given size.
 Bytes makeTestJpeg(int width, int height);
 
+// A JPEG that compresses like a photo (noise in three colours), about 100 KB a megapixel at
+// the suffix's quality: ".jpg[Q=90]", or ".jpg[Q=90,interlace]" for a progressive one.
+Bytes makePhotoJpeg(int width, int height, const char* suffix = ".jpg[Q=90]");
+
 // A progressive JPEG of one grey level whose last scan is repeated extraScans more times: each
 // copy is a few bytes, yet a decoder goes over every block of the picture for it. A CMYK one
 // has four inks instead of three colours.
