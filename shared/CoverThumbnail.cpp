@@ -30,6 +30,7 @@ constexpr std::uint64_t maxSourcePixels = 50'000'000;
 
 struct Budget {
     int maxJpegScans;
+    long maxJpegMemory;
     Clock::time_point deadline;
 
     bool spent() const { return Clock::now() >= deadline; }
@@ -169,6 +170,8 @@ public:
         m_progress.budget = &budget;
         jpeg_create_decompress(&m_info);
         m_info.progress = &m_progress.manager;
+        // libjpeg here has no backing store to spill to, so asking past this ends the decode.
+        m_info.mem->max_memory_to_use = budget.maxJpegMemory;
     }
 
     ~JpegDecoder() { jpeg_destroy_decompress(&m_info); }
@@ -629,6 +632,7 @@ Thumbnail thumbnailOf(const Bytes& image, const ThumbnailSettings& settings, con
 std::expected<Bytes, ThumbnailError> makeThumbnail(const Bytes& image, ThumbnailSettings settings)
 {
     const Budget budget{.maxJpegScans = settings.limits.maxJpegScans,
+                        .maxJpegMemory = settings.limits.maxJpegMemory,
                         .deadline = Clock::now() + settings.limits.maxDecodeTime};
     if (image.empty()) {
         return undecodable();

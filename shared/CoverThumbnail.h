@@ -20,6 +20,11 @@ struct DecodeLimits {
     // are held to what they decode well within that limit: a flat 2048 x 2048 AVIF takes about
     // 0.15 s here, and real pictures cost more.
     std::uint64_t maxUninterruptiblePixels = 2048 * 2048;
+    // What libjpeg may allocate for one picture. A baseline JPEG is decoded a band of rows at a
+    // time, scaled down as it is read; a progressive one holds every DCT coefficient of the
+    // picture until its last scan, two bytes a sample: 147 MB for 7000 x 7000 at 4:2:0, twice
+    // that without chroma subsampling. A larger need is refused before any of it is taken.
+    long maxJpegMemory = 160'000'000;
 };
 
 struct ThumbnailSettings {

@@ -182,10 +182,15 @@ void RadioPanels::refresh(bool manual)
             },
             Qt::QueuedConnection);
     };
+    runInBackground(std::move(fetch));
+}
+
+void RadioPanels::runInBackground(std::function<void()> job)
+{
     if (m_services.runInBackground) {
-        m_services.runInBackground(std::move(fetch));
+        m_services.runInBackground(std::move(job));
     } else {
-        m_workers.start(std::move(fetch));
+        m_workers.start(std::move(job));
     }
 }
 
@@ -345,12 +350,27 @@ void RadioPanels::storeChosenCover(const QString& file, const RadioTrack& track)
     if (file.isEmpty()) {
         return;
     }
+    // A camera's photo takes a second or more to decode: the windows keep drawing meanwhile.
     const std::filesystem::path path(file.toStdU16String());
-    if (!storeCover(path, track, m_services.coversDirectory)) {
+    const std::filesystem::path covers = m_services.coversDirectory;
+    runInBackground([this, path, covers, track] {
+        const bool stored = storeCover(path, track, covers).has_value();
+        QMetaObject::invokeMethod(
+            this, [this, stored, track] { finishStoringCover(stored, track); },
+            Qt::QueuedConnection);
+    });
+}
+
+void RadioPanels::finishStoringCover(bool stored, const RadioTrack& track)
+{
+    if (!stored) {
         showAlert(CoverTexts::storeFailed);
         return;
     }
-    loadLocalCover();
+    // Another song may be on by now; its cover, if any, was published when it arrived.
+    if (isCoverEligible() && coverFileName(*m_reading.track) == coverFileName(track)) {
+        loadLocalCover();
+    }
 }
 
 void RadioPanels::removeCover()

@@ -165,7 +165,8 @@ public Q_SLOTS:
     // Publishes the registered cover of the current song, or none.
     void loadLocalCover();
     // Lets the user pick an image for the current song (a window-modal picker on the main
-    // window); a failure ends in an alert there.
+    // window); the picture is decoded away from the GUI thread, and shown if that song is
+    // still on when it is stored. A failure ends in an alert there.
     void chooseCover();
     // Removes the current song's cover; a failure ends in an alert on the main window.
     void removeCover();
@@ -194,7 +195,9 @@ private:
     void scheduleLoop();
     void fetchSelectedStation();
     void reloadWidget();
+    void runInBackground(std::function<void()> job);
     void storeChosenCover(const QString& file, const RadioTrack& track);
+    void finishStoringCover(bool stored, const RadioTrack& track);
     void showAlert(std::string_view text);
 
     PanelServices m_services;

@@ -245,6 +245,20 @@ TEST(CoverThumbnailTest, RefusesAnImageThatDecodesToAnEnormousPixelCount)
     EXPECT_FALSE(makeCoverThumbnail(bytesOf(png)).has_value());
 }
 
+TEST(CoverThumbnailTest, AProgressiveJpegIsHeldToTheMemoryLimit)
+{
+    // 2000 x 2000 without chroma subsampling: a progressive decode holds 24 MB of coefficients,
+    // a baseline one a band of rows.
+    const Bytes baseline = makePhotoJpeg(2000, 2000, ".jpg[Q=90,subsample_mode=off]");
+    const Bytes progressive = makePhotoJpeg(2000, 2000, ".jpg[Q=90,subsample_mode=off,interlace]");
+    const DecodeLimits eightMegabytes{.maxDecodeTime = std::chrono::seconds(60),
+                                      .maxJpegMemory = 8'000'000};
+
+    EXPECT_TRUE(coverWithin(baseline, eightMegabytes).has_value());
+    EXPECT_FALSE(coverWithin(progressive, eightMegabytes).has_value());
+    EXPECT_TRUE(coverWithin(progressive, {.maxDecodeTime = std::chrono::seconds(60)}).has_value());
+}
+
 TEST(CoverThumbnailTest, GivesUpAJpegThatRepeatsItsScans)
 {
     using std::chrono::milliseconds;

@@ -129,6 +129,7 @@ TEST(RadioPanelsCover, ChoosingAnImageRegistersItForTheSongShownWhenPicked)
     ASSERT_EQ(panels->reading().track, nextSong);
 
     ASSERT_TRUE(dialogs.pick(picked.path() / "photo.jpg"));
+    harness.finishFetches();
 
     EXPECT_TRUE(readCover(citySong, harness.covers.path()).has_value());
     EXPECT_FALSE(readCover(nextSong, harness.covers.path()).has_value());
@@ -147,10 +148,40 @@ TEST(RadioPanelsCover, ChoosingThenShowsTheNewCover)
 
     panels->chooseCover();
     ASSERT_TRUE(dialogs.pick(picked.path() / "photo.png"));
+    // Decoded away from the GUI thread: nothing is stored or shown until that work is done.
+    EXPECT_FALSE(readCover(citySong, harness.covers.path()).has_value());
+    EXPECT_EQ(coverChanged.count(), 0);
+    harness.finishFetches();
 
     EXPECT_EQ(coverChanged.count(), 1);
     EXPECT_EQ(panels->localCover(), readCover(citySong, harness.covers.path()));
     EXPECT_TRUE(panels->localCover().has_value());
+}
+
+TEST(RadioPanelsCover, ACoverFinishedAfterTheSongChangedIsNotShownForTheNextSong)
+{
+    PanelsHarness harness;
+    Dialogs dialogs;
+    const auto panels = showing(harness, dialogs, RadioStation::tokyoFM, readingOf(citySong));
+    TemporaryDirectory picked;
+    writeFileBytes(picked.path() / "photo.jpg", makeTestJpeg(1000, 800));
+    panels->chooseCover();
+
+    // The next song's fetch is under way when the picture is picked, and arrives while the
+    // picture is still being decoded.
+    const RadioTrack nextSong{"Next", "Someone", "12:05", std::nullopt};
+    harness.clock.advance(std::chrono::seconds(20));
+    harness.source.answer(RadioStation::tokyoFM, readingOf(nextSong));
+    panels->refresh(false);
+    ASSERT_TRUE(dialogs.pick(picked.path() / "photo.jpg"));
+    QSignalSpy coverChanged(panels.get(), &RadioPanels::localCoverChanged);
+    harness.finishFetches();
+
+    EXPECT_TRUE(readCover(citySong, harness.covers.path()).has_value());
+    EXPECT_EQ(panels->reading().track, nextSong);
+    EXPECT_EQ(panels->localCover(), std::nullopt);
+    // The new song's own lookup, and no second one for the picture.
+    EXPECT_EQ(coverChanged.count(), 1);
 }
 
 TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
@@ -163,6 +194,7 @@ TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
 
     panels->chooseCover();
     ASSERT_TRUE(dialogs.pick(picked.path() / "broken.jpg"));
+    harness.finishFetches();
 
     EXPECT_EQ(dialogs.alerts,
               QStringList{"画像を登録できませんでした。別の画像をお試しください。"});
