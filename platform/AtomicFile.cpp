@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
+
+// mkstemp's pattern: six characters it fills in.
+constexpr std::string_view temporarySuffixPattern = ".XXXXXX";
 
 std::error_code lastError()
 {
@@ -91,7 +95,8 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, const Byt
 {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    TemporaryFile temporary((folder / ("." + path.filename().string() + ".XXXXXX")).string());
+    TemporaryFile temporary(
+        (folder / ("." + path.filename().string() + std::string(temporarySuffixPattern))).string());
     if (!temporary.opened()) {
         return lastError();
     }
@@ -110,4 +115,20 @@ std::error_code writeFileAtomically(const std::filesystem::path& path, const Byt
     temporary.renamed();
     syncFolder(folder);
     return {};
+}
+
+void removeLeftoverTemporaryFiles(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        // ".<target name>.<six characters>", the names writeFileAtomically gives them.
+        const bool temporary = name.size() > temporarySuffixPattern.size() + 1 &&
+                               name.front() == '.' &&
+                               name[name.size() - temporarySuffixPattern.size()] == '.';
+        std::error_code ignored;
+        if (temporary && entry.is_regular_file(ignored)) {
+            std::filesystem::remove(entry.path(), ignored);
+        }
+    }
 }

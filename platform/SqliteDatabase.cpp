@@ -1,5 +1,7 @@
 #include "SqliteDatabase.h"
 
+#include "PrivateFiles.h"
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -35,12 +37,13 @@ std::expected<Database, std::string> open(const std::filesystem::path& path,
                                           const std::function<int(sqlite3*)>& setup)
 {
     if (path.has_parent_path()) {
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        if (error) {
+        if (const std::error_code error = createPrivateDirectories(path.parent_path())) {
             return std::unexpected(error.message());
         }
     }
+    // When this fails (a read-only folder, say), sqlite's own open below says why, or opens an
+    // existing file read-only.
+    createPrivateFile(path);
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(
         path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

@@ -34,9 +34,9 @@ Statement prepare(sqlite3* database, std::string_view sql);
 // Text bound as a copy; an empty view binds "" rather than NULL.
 int bindText(sqlite3_stmt* statement, int index, std::string_view text);
 
-// Opens the file for reading and writing, creating it and its folder when needed, with the busy
-// timeout set, then runs setup (for instance switching to WAL and creating tables) until it no
-// longer answers SQLITE_BUSY or the timeout has passed. On failure, the reason.
+// Opens the file for reading and writing, creating it (0600) and its folder (0700) when needed,
+// with the busy timeout set, then runs setup (for instance switching to WAL and creating tables)
+// until it no longer answers SQLITE_BUSY or the timeout has passed. On failure, the reason.
 std::expected<Database, std::string> open(const std::filesystem::path& path,
                                           const std::function<int(sqlite3*)>& setup);
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CoverThumbnail.h"
+#include "PrivateFiles.h"
 #include "Sha256.h"
 #include "TextFolding.h"
 #include "XdgPaths.h"
@@ -106,8 +107,7 @@ std::expected<void, CoverStoreError> storeCover(const std::filesystem::path& ima
             std::make_error_code(decoding ? std::errc::illegal_byte_sequence
                                           : std::errc::io_error)});
     }
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
+    std::error_code error = createPrivateDirectories(directory);
     if (error) {
         return std::unexpected(CoverStoreError{CoverStoreError::Kind::directory, error});
     }

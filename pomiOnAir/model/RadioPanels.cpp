@@ -1,5 +1,6 @@
 #include "RadioPanels.h"
 
+#include "AtomicFile.h"
 #include "CoverStore.h"
 #include "LinkOpener.h"
 #include "LoopTimer.h"
@@ -245,6 +246,9 @@ void RadioPanels::reloadWidget()
 
 void RadioPanels::finishLaunching()
 {
+    // A cover write cut short by the end of an earlier run left its temporary file; this is the
+    // one running instance, so no write of its own is under way yet.
+    removeLeftoverTemporaryFiles(m_services.coversDirectory);
     loadLocalCover();
     startRefreshing();
     openMainWindow();

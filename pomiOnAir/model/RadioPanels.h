@@ -148,7 +148,8 @@ public Q_SLOTS:
     // startRefreshing() from the event loop, for views that come on screen.
     void startRefreshingLater();
 
-    // The launch sequence: registered cover, refreshing, main window, widget reload.
+    // The launch sequence: what an interrupted cover write left removed, registered cover,
+    // refreshing, main window, widget reload.
     void finishLaunching();
     // Builds the main window on the first call, then shows it, restored and in front.
     void openMainWindow();

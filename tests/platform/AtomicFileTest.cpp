@@ -5,8 +5,12 @@
 #include "Sha256.h"
 #include "TemporaryDirectory.h"
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,50 @@ TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(error, std::errc::file_too_large);
     EXPECT_EQ(readFileBytes(path), (Bytes{7, 7}));
     EXPECT_EQ(entriesIn(folder.path()), 1u);
+}
+
+TEST(AtomicFile, WhatAKilledWriteLeftIsRemovedNextTime)
+{
+    TemporaryDirectory folder;
+    const std::filesystem::path path = folder.path() / "cover.jpg";
+    ASSERT_FALSE(writeFileAtomically(path, Bytes{7, 7}));
+    writeFileBytes(folder.path() / "notes.txt", Bytes{1});
+    writeFileBytes(folder.path() / ".hidden", Bytes{1});
+
+    // A writer killed in the middle of its write, as a user's logout or the OOM killer does.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const Bytes large(64 * 1024 * 1024, 1);
+        for (;;) {
+            writeFileAtomically(path, large);
+        }
+    }
+    const auto temporaryExists = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            if (entry.path().filename().string().starts_with(".cover.jpg.")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (!temporaryExists()) {
+        std::this_thread::yield();
+    }
+    kill(writer, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_EQ(entriesIn(folder.path()), 4u);
+
+    removeLeftoverTemporaryFiles(folder.path());
+
+    EXPECT_EQ(entriesIn(folder.path()), 3u);
+    EXPECT_FALSE(temporaryExists());
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / ".hidden"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "notes.txt"));
+    // Either the old file or a whole new one, never part of one.
+    const std::uintmax_t size = std::filesystem::file_size(path);
+    EXPECT_TRUE(size == 2 || size == 64 * 1024 * 1024) << size;
 }
 
 TEST(Sha256, KnownDigests)

@@ -148,6 +148,29 @@ TEST_F(SqliteDefaultsStoreTest, OpenCreatesMissingFolders)
     EXPECT_TRUE(std::filesystem::is_regular_file(nested));
 }
 
+TEST_F(SqliteDefaultsStoreTest, TheStoreItsJournalsAndItsFoldersAreTheUsersAlone)
+{
+    const std::filesystem::path nested =
+        m_directory.path() / "config" / "pomi" / "defaults.sqlite3";
+    auto store = openStore(nested);
+    ASSERT_TRUE(store);
+    // The journal files exist while the store is open and has written.
+    ASSERT_TRUE(store->setText("key", "value"));
+
+    using std::filesystem::perms;
+    const auto mode = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & perms::all;
+    };
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::filesystem::path file = nested.string() + suffix;
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(mode(file), perms::owner_read | perms::owner_write);
+    }
+    EXPECT_EQ(mode(nested.parent_path()), perms::owner_all);
+    EXPECT_EQ(mode(nested.parent_path().parent_path()), perms::owner_all);
+}
+
 TEST_F(SqliteDefaultsStoreTest, OpenFailsWithThePathForAnUnusableLocation)
 {
     const std::filesystem::path file = m_directory.path() / "plain-file";

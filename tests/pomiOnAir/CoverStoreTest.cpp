@@ -188,6 +188,26 @@ TEST(CoverStore, APictureCutShortKeepsTheEarlierCover)
     }
 }
 
+TEST(CoverStore, CoversAndTheirFoldersAreTheUsersAlone)
+{
+    TemporaryDirectory folder;
+    writeFileBytes(folder.path() / "picked.jpg", makeTestJpeg(64, 64));
+    const std::filesystem::path covers = folder.path() / "data" / "pomiOnAir" / "Track Covers";
+    const RadioTrack track = song("a", "b");
+
+    ASSERT_TRUE(storeCover(folder.path() / "picked.jpg", track, covers));
+
+    using std::filesystem::perms;
+    const auto mode = [](const std::filesystem::path& path) {
+        return std::filesystem::status(path).permissions() & perms::all;
+    };
+    EXPECT_EQ(mode(covers / coverFileName(track)), perms::owner_read | perms::owner_write);
+    for (const auto& made : {covers, covers.parent_path(), covers.parent_path().parent_path()}) {
+        SCOPED_TRACE(made);
+        EXPECT_EQ(mode(made), perms::owner_all);
+    }
+}
+
 TEST(CoverStore, AFailedWriteKeepsTheEarlierCover)
 {
     TemporaryDirectory folder;

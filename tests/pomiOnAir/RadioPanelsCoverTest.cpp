@@ -201,6 +201,23 @@ TEST(RadioPanelsCover, ADamagedPickEndsInTheAlertAndWritesNothing)
     EXPECT_TRUE(std::filesystem::is_empty(harness.covers.path()));
 }
 
+TEST(RadioPanelsCover, TheLaunchClearsWhatAnInterruptedWriteLeft)
+{
+    PanelsHarness harness;
+    const Bytes cover = storedCover(harness.covers.path(), citySong);
+    const std::filesystem::path leftover =
+        harness.covers.path() / ("." + coverFileName(citySong) + ".Ab12Cd");
+    writeFileBytes(leftover, Bytes(100, 1));
+    harness.store.setText("selected-radio-station", "tokyoFM");
+    harness.source.cache(RadioStation::tokyoFM, readingOf(citySong, RadioStatus::lastKnown));
+    const auto panels = harness.make();
+
+    panels->finishLaunching();
+
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(panels->localCover(), cover);
+}
+
 TEST(RadioPanelsCover, ChoosingIsNotOfferedWhereItMayNot)
 {
     const struct {
