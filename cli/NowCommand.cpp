@@ -91,10 +91,23 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     if (!settings) {
         return exitUsage;
     }
-    const auto services = programServices("pomi", *settings, environment, err);
+    const OpenedServices opened = openProgramServices("pomi", *settings, environment);
+    if (opened.storeProblem) {
+        err << "pomi: " << *opened.storeProblem << "; running without its saved state\n";
+    }
+    std::optional<std::string> notRecorded = opened.historyProblem;
+    if (opened.services->history) {
+        // The fetch runs on this thread, and the history is this run's alone.
+        opened.services->history->setRecordFailureHandler(
+            [&notRecorded](const std::string& reason) { notRecorded = reason; });
+    }
 
     const RadioReading reading =
-        RadioClient(parsed->station, parsed->widget, services).fetchReading();
+        RadioClient(parsed->station, parsed->widget, opened.services).fetchReading();
+    // Only a live song is ever recorded; without one there was nothing to miss.
+    if (notRecorded && reading.status == RadioStatus::live && reading.track) {
+        err << "pomi: the song was not recorded in the history: " << *notRecorded << '\n';
+    }
 
     if (parsed->json) {
         out << readingJson(parsed->station, reading).dump() << '\n';

@@ -1,31 +1,47 @@
 #include "ProgramServices.h"
 
 #include "CurlTransport.h"
-#include "EmptyDefaultsStore.h"
+#include "SessionDefaultsStore.h"
 #include "SqliteDefaultsStore.h"
 
 #include <chrono>
 #include <ostream>
+
+OpenedServices openProgramServices(std::string_view program, RadioSettings settings,
+                                   const Environment& environment)
+{
+    OpenedServices opened;
+    auto store =
+        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram(program, environment));
+    std::shared_ptr<DefaultsStore> defaults;
+    if (store) {
+        defaults = std::move(*store);
+    } else {
+        opened.storeProblem = store.error();
+        defaults = std::make_shared<SessionDefaultsStore>();
+    }
+    auto history = openSongHistory(environment, std::chrono::system_clock::now());
+    if (!history) {
+        opened.historyProblem = history.error();
+    }
+    opened.services = std::make_shared<const RadioServices>(RadioServices{
+        .settings = std::move(settings),
+        .transport =
+            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
+        .defaults = std::move(defaults),
+        .environment = environment,
+        .history = history ? std::move(*history) : nullptr});
+    return opened;
+}
 
 std::shared_ptr<const RadioServices> programServices(std::string_view program,
                                                      RadioSettings settings,
                                                      const Environment& environment,
                                                      std::ostream& err)
 {
-    auto opened =
-        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram(program, environment));
-    std::shared_ptr<DefaultsStore> store;
-    if (opened) {
-        store = std::move(*opened);
-    } else {
-        err << program << ": " << opened.error() << "; running without its saved state\n";
-        store = std::make_shared<EmptyDefaultsStore>();
+    OpenedServices opened = openProgramServices(program, std::move(settings), environment);
+    if (opened.storeProblem) {
+        err << program << ": " << *opened.storeProblem << "; running without its saved state\n";
     }
-    return std::make_shared<const RadioServices>(RadioServices{
-        .settings = std::move(settings),
-        .transport =
-            std::make_shared<CurlTransport>(CurlTransportOptions::fromEnvironment(environment)),
-        .defaults = std::move(store),
-        .environment = environment,
-        .history = openSongHistory(environment, std::chrono::system_clock::now())});
+    return std::move(opened.services);
 }

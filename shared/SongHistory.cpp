@@ -259,18 +259,30 @@ bool SongHistory::record(RadioStation station, const RadioReading& reading)
     const RadioTrack& track = *reading.track;
     const RadioTime seen = reading.checkedAt.value_or(std::chrono::system_clock::now());
 
-    const std::lock_guard lock(m_mutex);
-    sqlite3* database = m_database.get();
-    // Looking and writing under one write lock, so two processes that see the same new song at
-    // once record it once.
-    WriteTransaction transaction(database);
-    if (!transaction.isOpen()) {
-        return false;
+    std::string failure;
+    {
+        const std::lock_guard lock(m_mutex);
+        sqlite3* database = m_database.get();
+        // Looking and writing under one write lock, so two processes that see the same new song
+        // at once record it once.
+        WriteTransaction transaction(database);
+        bool written = transaction.isOpen();
+        if (written) {
+            const std::optional<AiringPlay> play = sameAiringPlay(database, station, track, seen);
+            written = (play ? updatePlay(database, play->id, track, seen)
+                            : insertPlay(database, station, track, seen)) &&
+                      transaction.commit();
+        }
+        if (written) {
+            return true;
+        }
+        failure = std::string("cannot write the song history: ") + sqlite3_errmsg(database);
     }
-    const std::optional<AiringPlay> play = sameAiringPlay(database, station, track, seen);
-    const bool written = play ? updatePlay(database, play->id, track, seen)
-                              : insertPlay(database, station, track, seen);
-    return written && transaction.commit();
+    // Outside the lock: the handler may well look at the history itself.
+    if (m_recordFailed) {
+        m_recordFailed(failure);
+    }
+    return false;
 }
 
 std::optional<RadioTime> SongHistory::airingStart(RadioStation station,
@@ -399,16 +411,22 @@ std::expected<std::chrono::days, std::string> historyRetention(const Environment
     return std::chrono::days(days);
 }
 
-std::shared_ptr<SongHistory> openSongHistory(const Environment& environment, RadioTime now)
+void SongHistory::setRecordFailureHandler(RecordFailureHandler handler)
+{
+    m_recordFailed = std::move(handler);
+}
+
+std::expected<std::shared_ptr<SongHistory>, std::string>
+openSongHistory(const Environment& environment, RadioTime now)
 {
     const std::expected<std::chrono::days, std::string> retention = historyRetention(environment);
     if (!retention) {
-        return nullptr;
+        return std::unexpected(retention.error());
     }
     std::expected<std::unique_ptr<SongHistory>, std::string> history =
         SongHistory::open(SongHistory::defaultPath(environment));
     if (!history) {
-        return nullptr;
+        return std::unexpected(history.error());
     }
     std::shared_ptr<SongHistory> shared = std::move(*history);
     shared->pruneInBackground(now - *retention);

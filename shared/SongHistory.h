@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -63,13 +64,18 @@ public:
     // Adds a play for a live reading's song that this station has not aired within the last
     // twelve hours at the same printed time, or moves the last-seen time of the one it has.
     // Readings of any other status, or without a track, are not songs on air and are ignored.
-    // False when the write failed.
+    // False when the write failed, which the failure handler hears of too.
     bool record(RadioStation station, const RadioReading& reading);
 
     // When the airing that a recorded live reading belongs to was first seen: the same for every
     // reading of one airing, in every program and across restarts. Nothing for a reading that
     // is not live or was not recorded.
     std::optional<RadioTime> airingStart(RadioStation station, const RadioReading& reading) const;
+
+    // Called with the reason whenever a record fails, on the recording thread. Set it before
+    // the history is shared with other threads.
+    using RecordFailureHandler = std::function<void(const std::string& reason)>;
+    void setRecordFailureHandler(RecordFailureHandler handler);
 
     // Newest first.
     std::expected<std::vector<SongPlay>, std::string> plays(const SongHistoryQuery& query) const;
@@ -88,6 +94,7 @@ private:
     mutable std::mutex m_mutex;
     std::mutex m_prunerMutex;
     std::atomic<bool> m_pruning = false;
+    RecordFailureHandler m_recordFailed;
     // Last, so that it is joined before anything it uses goes away.
     std::jthread m_pruner;
 };
@@ -97,5 +104,6 @@ private:
 std::expected<std::chrono::days, std::string> historyRetention(const Environment& environment);
 
 // The program's history at its default place, with plays older than the retention pruned in the
-// background; nothing when it cannot be opened or the retention setting is unusable.
-std::shared_ptr<SongHistory> openSongHistory(const Environment& environment, RadioTime now);
+// background; why not when it cannot be opened or the retention setting is unusable.
+std::expected<std::shared_ptr<SongHistory>, std::string>
+openSongHistory(const Environment& environment, RadioTime now);

@@ -4,6 +4,7 @@
 #include "FileDescriptorInput.h"
 #include "Fixtures.h"
 #include "HttpsTestServer.h"
+#include "SongHistory.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 #include "TestImages.h"
@@ -17,6 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 namespace {
 
@@ -300,6 +302,42 @@ TEST_F(CliTest, NowReadsTheStationOverHttpsAndFallsBackWhenItCannot)
     EXPECT_EQ(reading["track"], nullptr);
     EXPECT_EQ(reading["checkedAt"], nullptr);
     EXPECT_EQ(reading["detail"], "サーバーに接続できませんでした");
+}
+
+TEST_F(CliTest, NowSaysWhenTheSongCouldNotBeRecorded)
+{
+    const auto server = serveJWaveWithCover("https://covers.test/image/" + std::string(40, 'a'));
+    const std::filesystem::path history = home.path() / "data" / "pomi" / "history.sqlite3";
+
+    Outcome result = run({"now"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    // A history from a newer build, then one whose folder is a plain file.
+    {
+        const auto opened = SongHistory::open(history);
+        ASSERT_TRUE(opened);
+    }
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(history.c_str(), &database), SQLITE_OK);
+    sqlite3_exec(database, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+    sqlite3_close(database);
+    result = run({"now"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.err, MatchesRegex("pomi: the song was not recorded in the history: .*newer "
+                                         "version.*\n"));
+
+    variables["XDG_DATA_HOME"] = (home.path() / "plain-file").string();
+    std::ofstream(home.path() / "plain-file") << "x";
+    result = run({"now"});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_THAT(result.err, HasSubstr("pomi: the song was not recorded in the history: "));
+    EXPECT_THAT(result.out, HasSubstr("Song & Title"));
+
+    // No live song, nothing missed.
+    variables["POMIRADIO_CONNECT_TO"] = "::127.0.0.1:9";
+    result = run({"now", "tokyoFM"});
+    EXPECT_EQ(result.err, "");
 }
 
 TEST_F(CliTest, NowShowsAPagesControlCharactersHarmlessly)
