@@ -108,6 +108,7 @@ int main(int argc, char** argv)
     };
     views.panels.pickImage = openCoverPicker;
     views.panels.showAlert = openAlert;
+    views.panels.showNotice = openNotice;
     views.makeCompanions = [&companions](RadioPanels& panels) -> std::unique_ptr<QObject> {
         auto made = std::make_unique<Companions>(panels);
         companions = made.get();

@@ -12,6 +12,7 @@
 #include "LaunchArguments.h"
 #include "ProgramServices.h"
 #include "QtText.h"
+#include "SavedState.h"
 #include "SessionClient.h"
 #include "SessionServer.h"
 #include "WidgetCenter.h"
@@ -55,9 +56,41 @@ std::vector<std::string> encodedRequests(const LaunchArguments& arguments)
     return lines;
 }
 
-// The running application, once this process holds the channel's lock.
+// Said when the session's runtime folder cannot hold the channel.
+constexpr std::string_view noChannelText =
+    "後から開いたリンクや起動は、このアプリケーションに届きません。";
+
+// The services with the program's store watched for refused writes.
+std::shared_ptr<const RadioServices>
+watchedServices(const OpenedServices& opened, const std::shared_ptr<WatchedDefaultsStore>& store)
+{
+    RadioServices services = *opened.services;
+    services.defaults = store;
+    return std::make_shared<const RadioServices>(std::move(services));
+}
+
+// Refused writes of the store and failed records of the history, reported to the model. Wired
+// before anything writes: the model's constructor does not, and its first fetch comes with the
+// launch sequence.
+void reportFailures(RadioPanels& panels, WatchedDefaultsStore* store, SongHistory* history)
+{
+    if (store != nullptr) {
+        store->setFailureHandler([&panels](const std::string& key) {
+            panels.reportNotSaved(savedStateOfKey(key),
+                                  "the store did not take the value of " + key);
+        });
+    }
+    if (history != nullptr) {
+        history->setRecordFailureHandler([&panels](const std::string& reason) {
+            panels.reportNotSaved(SavedState::history, reason);
+        });
+    }
+}
+
+// The running application, once this process holds the channel's lock, or without the channel
+// (and so without a lock) when the runtime folder cannot have one: the error says why.
 int runPrimary(int& argc, char** argv, const Environment& environment, const OnAirViews& views,
-               const SessionChannel& channel)
+               const std::expected<SessionChannel, std::string>& channel)
 {
     if (!hasDesktopSession(environment)) {
         std::cerr << "pomiOnAir: no display to show the application on; start it in a desktop "
@@ -86,8 +119,9 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     }
 
     // Without its store the application still shows readings; it forgets them on quit.
-    const std::shared_ptr<const RadioServices> services =
-        programServices("pomiOnAir", *settings, environment, std::cerr);
+    const OpenedServices opened = openProgramServices("pomiOnAir", *settings, environment);
+    const auto watchedStore = std::make_shared<WatchedDefaultsStore>(opened.services->defaults);
+    const std::shared_ptr<const RadioServices> services = watchedServices(opened, watchedStore);
     DefaultsStore& store = *services->defaults;
     const std::shared_ptr<LogSink> logSink = systemLogSink(environment);
     ClientReadingSource source(services);
@@ -112,9 +146,13 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     const std::unique_ptr<QObject> companions =
         views.makeCompanions ? views.makeCompanions(panels) : nullptr;
 
-    auto server = SessionServer::listen(
-        channel, SessionServerLimits{.maximumLineLength = maximumRequestBytes},
-        Logger(std::string(applicationIdentifier), "WindowLifecycle", logSink));
+    reportFailures(panels, watchedStore.get(), services->history.get());
+
+    auto server = channel
+                      ? SessionServer::listen(
+                            *channel, SessionServerLimits{.maximumLineLength = maximumRequestBytes},
+                            Logger(std::string(applicationIdentifier), "WindowLifecycle", logSink))
+                      : std::unexpected(channel.error());
     if (server) {
         QObject::connect(server->get(), &SessionServer::lineReceived, &panels,
                          [&panels](const QByteArray& line) {
@@ -125,11 +163,18 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
                                  performRequest(panels, *request);
                              }
                          });
-    } else {
-        std::cerr << "pomiOnAir: " << server.error() << "; later launches cannot reach this one\n";
     }
 
     panels.finishLaunching();
+    if (opened.storeProblem) {
+        panels.tellCannotSave(SavedStateTexts::noStore, *opened.storeProblem);
+    }
+    if (opened.historyProblem) {
+        panels.tellCannotSave(SavedStateTexts::noHistory, *opened.historyProblem);
+    }
+    if (!server) {
+        panels.tellCannotSave(noChannelText, server.error());
+    }
     if (launch) {
         for (const InstanceRequest& request : launch->requests) {
             performRequest(panels, request);
@@ -183,13 +228,9 @@ int runOnAir(int& argc, char** argv, const Environment& environment, const OnAir
         std::cout << "pomiOnAir " << appVersionText() << '\n';
         return 0;
     }
-    const std::expected<SessionChannel, std::string> channel =
-        sessionChannel(environment, channelName);
-    if (!channel) {
-        std::cerr << "pomiOnAir: " << channel.error() << '\n';
-        return 1;
-    }
-    std::expected<std::optional<SessionLock>, std::string> lock = SessionLock::acquire(*channel);
+    std::expected<SessionChannel, std::string> channel = sessionChannel(environment, channelName);
+    std::expected<std::optional<SessionLock>, std::string> lock =
+        channel ? SessionLock::acquire(*channel) : std::unexpected(channel.error());
     if (lock && !*lock) {
         const std::vector<std::string> lines = encodedRequests(*launch);
         if (std::ranges::any_of(
@@ -211,13 +252,14 @@ int runOnAir(int& argc, char** argv, const Environment& environment, const OnAir
             return 1;
         }
     }
-    if (!lock) {
-        std::cerr << "pomiOnAir: " << lock.error() << '\n';
-        return 1;
-    }
     // Nothing runs that could be asked to quit.
     if (asksToQuit(*launch)) {
         return 0;
     }
-    return runPrimary(argc, argv, environment, views, *channel);
+    // Without a runtime folder that can hold the lock, nothing could reach a running instance
+    // either: this one runs on its own and says so.
+    if (!lock) {
+        channel = std::unexpected(lock.error());
+    }
+    return runPrimary(argc, argv, environment, views, channel);
 }

@@ -37,6 +37,7 @@ RadioPanels::RadioPanels(const PanelServices& services, PanelViews views, QObjec
     // which station was restored.
     , m_reading(cachedOrPlaceholder(storedStation()))
     , m_lifecycleLog(std::string(applicationIdentifier), "WindowLifecycle", services.logSink)
+    , m_savedStateLog(std::string(applicationIdentifier), "SavedState", services.logSink)
 {
     // A cancelled run may still be finishing its network work while the next one starts.
     m_workers.setMaxThreadCount(4);
@@ -400,4 +401,33 @@ void RadioPanels::showAlert(std::string_view text)
 void RadioPanels::openStationPage()
 {
     m_services.linkOpener.open(stationPageURL());
+}
+
+void RadioPanels::reportNotSaved(SavedState state, const std::string& detail)
+{
+    // Writes come from the GUI thread and from the pipeline's workers alike.
+    QMetaObject::invokeMethod(
+        this,
+        [this, state, detail] {
+            if (!m_toldNotSaved.insert(state).second) {
+                return;
+            }
+            const std::string text(notSavedText(state));
+            m_savedStateLog.log(text + (detail.empty() ? "" : ": " + detail));
+            showNotice(text, detail);
+        },
+        Qt::QueuedConnection);
+}
+
+void RadioPanels::tellCannotSave(std::string_view text, const std::string& detail)
+{
+    m_savedStateLog.log(std::string(text) + ": " + detail);
+    showNotice(text, detail);
+}
+
+void RadioPanels::showNotice(std::string_view text, const std::string& detail)
+{
+    if (m_views.showNotice) {
+        m_views.showNotice(m_mainWindow.get(), qText(text), qText(detail));
+    }
 }

@@ -7,6 +7,7 @@
 #include "RadioReading.h"
 #include "RadioSettings.h"
 #include "RadioStation.h"
+#include "SavedState.h"
 #include "SongHistory.h"
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 
 #include <QObject>
@@ -70,6 +72,11 @@ struct PanelViews {
         pickImage;
     // A failure told to the user, window-modal on the main window.
     std::function<void(QWidget& window, const QString& text)> showAlert;
+    // Tells the user what the application could not do for them (a setting not saved): the
+    // line, and the system's reason for a closer look. On the main window when there is one
+    // (else null); it does not wait for an answer.
+    std::function<void(QWidget* mainWindow, const QString& text, const QString& detail)>
+        showNotice = nullptr;
 };
 
 // The application's one model: the selected station and what it shows, the refresh machinery
@@ -174,6 +181,12 @@ public Q_SLOTS:
 
     void openStationPage();
 
+    // A part of the saved state could not be written: logged, and told to the user the first
+    // time in this run. Callable from any thread; the readings are not touched.
+    void reportNotSaved(SavedState state, const std::string& detail);
+    // What cannot be kept at all this run (a store or the history that did not open), told once.
+    void tellCannotSave(std::string_view text, const std::string& detail);
+
 Q_SIGNALS:
     void stationChanged();
     void readingChanged();
@@ -200,6 +213,7 @@ private:
     void storeChosenCover(const QString& file, const RadioTrack& track);
     void finishStoringCover(bool stored, const RadioTrack& track);
     void showAlert(std::string_view text);
+    void showNotice(std::string_view text, const std::string& detail);
 
     PanelServices m_services;
     PanelViews m_views;
@@ -213,6 +227,8 @@ private:
     bool m_isLoading = false;
     std::unique_ptr<QWidget> m_mainWindow;
     Logger m_lifecycleLog;
+    Logger m_savedStateLog;
+    std::set<SavedState> m_toldNotSaved;
     std::unique_ptr<QWidget> m_panel;
     bool m_repeating = false;
     std::optional<RadioTime> m_lastAttempt;

@@ -66,3 +66,14 @@ void openAlert(QWidget& window, const QString& text)
     alert->addButton(qText(CoverTexts::ok), QMessageBox::AcceptRole);
     alert->open();
 }
+
+void openNotice(QWidget* mainWindow, const QString& text, const QString& detail)
+{
+    auto* notice = new QMessageBox(QMessageBox::Warning, QStringLiteral("pomiOnAir"), text,
+                                   QMessageBox::NoButton, mainWindow);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setWindowModality(Qt::NonModal);
+    notice->setInformativeText(detail);
+    notice->addButton(qText(CoverTexts::ok), QMessageBox::AcceptRole);
+    notice->show();
+}

@@ -16,3 +16,7 @@ void openCoverPicker(QWidget& window, const QString& title,
 
 // A warning with one OK button.
 void openAlert(QWidget& window, const QString& text);
+
+// A notice that waits for nobody (the application goes on behind it): the text, the reason below
+// it, and OK. On the main window when there is one.
+void openNotice(QWidget* mainWindow, const QString& text, const QString& detail);

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -95,6 +96,17 @@ protected:
             return -1;
         }
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    // The lines the running application has written to standard error, once text is among them.
+    static bool logs(QProcess& application, QString& log, const QString& text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                log += QString::fromUtf8(application.readAllStandardError());
+                return log.contains(text);
+            },
+            20000);
     }
 
     bool cached(RadioStation station) const
@@ -240,4 +252,60 @@ TEST_F(OnAirEndToEnd, ATrayThatStartsLaterGetsTheItemWithTheSong)
 
     EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
     EXPECT_TRUE(application.waitForFinished(20000));
+}
+
+TEST_F(OnAirEndToEnd, AStoreThatRefusesWritesIsToldOnceAndReadingGoesOn)
+{
+    // A table that an older or foreign build left with a column this one does not fill.
+    std::filesystem::create_directories(storePath().parent_path());
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(storePath().c_str(), &database), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(database,
+                           "CREATE TABLE defaults(key TEXT PRIMARY KEY, value, "
+                           "changed INTEGER NOT NULL)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(database);
+    QProcess application;
+    start(application, {});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    QString log;
+
+    // The first fetch's song cannot go into the cache, then the station change is refused.
+    EXPECT_TRUE(logs(application, log,
+                     QStringLiteral("SavedState: 最後に取得した曲を保存できませんでした")));
+    EXPECT_EQ(launchAgain({QStringLiteral("pomionair://station/interFM")}), 0);
+    EXPECT_TRUE(logs(application, log, QStringLiteral("SavedState: 選局を保存できませんでした")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested("interfm.test/search"); }, 20000));
+    EXPECT_EQ(launchAgain({QStringLiteral("pomionair://station/tokyoFM")}), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested("tokyofm.test/"); }, 20000));
+
+    EXPECT_EQ(launchAgain({QStringLiteral("--quit")}), 0);
+    ASSERT_TRUE(application.waitForFinished(20000));
+    log += QString::fromUtf8(application.readAllStandardError());
+    EXPECT_EQ(log.count(QStringLiteral("選局を保存できませんでした")), 1) << log.toStdString();
+    EXPECT_EQ(application.exitCode(), 0);
+}
+
+TEST_F(OnAirEndToEnd, UnusableFoldersCostTheSavedStateNotTheApplication)
+{
+    // Every folder the application keeps things in is a plain file.
+    const std::filesystem::path file = m_home.path() / "plain-file";
+    writeFileBytes(file, Bytes{1});
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        m_environment.insert(QString::fromLatin1(name), QString::fromStdString(file.string()));
+    }
+    QProcess application;
+    start(application, {});
+    ASSERT_TRUE(application.waitForStarted(10000));
+    QString log;
+
+    EXPECT_TRUE(logs(application, log, QStringLiteral("SavedState: 設定を保存できません")));
+    EXPECT_TRUE(logs(application, log, QStringLiteral("SavedState: 再生履歴を開けないため")));
+    EXPECT_TRUE(logs(application, log, QStringLiteral("SavedState: 後から開いたリンクや起動は")));
+    EXPECT_TRUE(logs(application, log, QStringLiteral("Created the single main window")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requested("jwave.test/songlist/"); }, 20000));
+    EXPECT_EQ(application.state(), QProcess::Running) << log.toStdString();
+    application.terminate();
+    application.waitForFinished(20000);
 }

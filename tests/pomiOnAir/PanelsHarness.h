@@ -168,11 +168,13 @@ struct PanelsHarness {
     BundleInfo bundle{.shortVersion = "1.0", .buildNumber = std::nullopt};
     TemporaryDirectory covers;
     std::deque<std::function<void()>> jobs;
+    // The model's store in place of `store`, when set: one that wraps it, say.
+    DefaultsStore* defaults = nullptr;
 
     PanelServices services()
     {
         return PanelServices{
-            .defaults = store,
+            .defaults = defaults != nullptr ? *defaults : store,
             .source = source,
             .timer = clock,
             .widgetCenter = widgets,
