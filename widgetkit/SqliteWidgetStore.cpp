@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 namespace {
 
@@ -66,6 +67,22 @@ std::expected<PlacedWidget, std::string> decodeRecord(std::string id, std::strin
         return std::unexpected("not a JSON object");
     }
     const QJsonObject record = document.object();
+    // A newer build's record: using it would lose what this build cannot write back.
+    QStringList unknown;
+    for (const QString& key : record.keys()) {
+        if (!QStringList{"kind", "family", "x", "y", "configuration"}.contains(key)) {
+            unknown.push_back(key);
+        }
+    }
+    for (const QString& key : record.value("configuration").toObject().keys()) {
+        if (key != QStringLiteral("entity")) {
+            unknown.push_back("configuration." + key);
+        }
+    }
+    if (!unknown.isEmpty()) {
+        return std::unexpected("fields this build does not know: " +
+                               unknown.join(", ").toStdString());
+    }
     PlacedWidget widget;
     widget.id = std::move(id);
     if (!record.value("kind").isString() || record.value("kind").toString().isEmpty()) {
@@ -139,39 +156,27 @@ std::vector<PlacedWidget> SqliteWidgetStore::load()
 {
     std::lock_guard lock(m_mutex);
     std::vector<PlacedWidget> widgets;
-    std::vector<sqlite3_int64> damaged;
-    {
-        Statement statement = prepare(
-            m_database.get(), "SELECT rowid, id, record FROM placed_widgets ORDER BY placed, id");
-        if (!statement) {
-            return widgets;
-        }
-        while (sqlite3_step(statement.get()) == SQLITE_ROW) {
-            const sqlite3_int64 row = sqlite3_column_int64(statement.get(), 0);
-            std::string id = columnText(statement.get(), 1);
-            std::expected<PlacedWidget, std::string> widget = std::unexpected("no id");
-            if (sqlite3_column_type(statement.get(), 1) == SQLITE_TEXT && !id.empty()) {
-                if (sqlite3_column_type(statement.get(), 2) == SQLITE_TEXT) {
-                    widget = decodeRecord(id, columnText(statement.get(), 2));
-                } else {
-                    widget = std::unexpected("no record text");
-                }
-            }
-            if (!widget) {
-                m_logger.log("Dropped damaged widget record " + id + ": " + widget.error());
-                damaged.push_back(row);
-                continue;
-            }
-            widgets.push_back(std::move(*widget));
-        }
+    Statement statement =
+        prepare(m_database.get(), "SELECT id, record FROM placed_widgets ORDER BY placed, id");
+    if (!statement) {
+        return widgets;
     }
-    // Gone for good, so the next start does not report them again.
-    for (const sqlite3_int64 row : damaged) {
-        Statement statement =
-            prepare(m_database.get(), "DELETE FROM placed_widgets WHERE rowid = ?1");
-        if (statement && sqlite3_bind_int64(statement.get(), 1, row) == SQLITE_OK) {
-            sqlite3_step(statement.get());
+    while (sqlite3_step(statement.get()) == SQLITE_ROW) {
+        std::string id = columnText(statement.get(), 0);
+        std::expected<PlacedWidget, std::string> widget = std::unexpected("no id");
+        if (sqlite3_column_type(statement.get(), 0) == SQLITE_TEXT && !id.empty()) {
+            if (sqlite3_column_type(statement.get(), 1) == SQLITE_TEXT) {
+                widget = decodeRecord(id, columnText(statement.get(), 1));
+            } else {
+                widget = std::unexpected("no record text");
+            }
         }
+        // Kept as it is: a newer build may read it, or the user may want it back.
+        if (!widget) {
+            m_logger.log("Skipped widget record " + id + ", left in the store: " + widget.error());
+            continue;
+        }
+        widgets.push_back(std::move(*widget));
     }
     return widgets;
 }

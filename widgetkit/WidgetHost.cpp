@@ -58,9 +58,9 @@ void WidgetHost::start()
         if (std::find(m_declaration.supportedFamilies.begin(),
                       m_declaration.supportedFamilies.end(),
                       widget.family) == m_declaration.supportedFamilies.end()) {
-            m_services.logger.log("Removed widget " + widget.id + ": its family " +
+            // Left in the store for a build that offers the family again.
+            m_services.logger.log("Skipped widget " + widget.id + ": its family " +
                                   std::string(familyName(widget.family)) + " is not offered");
-            m_services.store->remove(widget.id);
             continue;
         }
         if (!onScreen(widget)) {

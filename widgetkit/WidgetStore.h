@@ -27,8 +27,8 @@ class WidgetStore {
 public:
     virtual ~WidgetStore() = default;
 
-    // Every readable record, in the order they were first placed. A damaged record is dropped
-    // (and said so in the log) without touching the others.
+    // Every record this build can use, in the order they were first placed. Any other (damaged,
+    // or written by a newer build) is skipped, said so in the log, and left as it is.
     virtual std::vector<PlacedWidget> load() = 0;
     // Adds the widget, or replaces the record of the same id; false when nothing was written.
     virtual bool save(const PlacedWidget& widget) = 0;

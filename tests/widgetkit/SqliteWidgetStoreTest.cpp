@@ -74,7 +74,7 @@ TEST_F(SqliteWidgetStoreTest, PlacedWidgetsSurviveReopeningInTheOrderTheyWerePla
     EXPECT_TRUE(sink->lines().empty());
 }
 
-TEST_F(SqliteWidgetStoreTest, ADamagedRecordIsDroppedWithALogLineAndTheOthersStay)
+TEST_F(SqliteWidgetStoreTest, ARecordItCannotUseIsSkippedWithALogLineAndKeptAsItIs)
 {
     struct Row {
         const char* id;
@@ -96,6 +96,9 @@ TEST_F(SqliteWidgetStoreTest, ADamagedRecordIsDroppedWithALogLineAndTheOthersSta
         {"entity", R"({"kind":"k","family":"small","x":1,"y":2,"configuration":{"entity":7}})",
          "an entity that is not text"},
         {"blob", nullptr, "no record text"},
+        {"newer",
+         R"({"kind":"k","family":"small","x":1,"y":2,"scale":2,"configuration":{"tint":1}})",
+         "fields this build does not know: scale, configuration.tint"},
     };
     {
         auto store = open();
@@ -112,14 +115,30 @@ TEST_F(SqliteWidgetStoreTest, ADamagedRecordIsDroppedWithALogLineAndTheOthersSta
     ASSERT_EQ(messages.size(), std::size(rows));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.id);
-        EXPECT_THAT(messages, testing::Contains(std::string("Dropped damaged widget record ") +
-                                                row.id + ": " + row.reason));
+        EXPECT_THAT(messages, testing::Contains(std::string("Skipped widget record ") + row.id +
+                                                ", left in the store: " + row.reason));
     }
     EXPECT_EQ(sink->lines().front().category, "WidgetHost");
 
-    // Dropped for good: the next start finds the good ones and says nothing.
-    EXPECT_THAT(open()->load(), ElementsAre(small, medium));
-    EXPECT_EQ(sink->messages().size(), std::size(rows));
+    // Saving and removing the others leaves them as they were.
+    EXPECT_TRUE(store->save(small));
+    EXPECT_TRUE(store->remove(medium.id));
+    sqlite3* database = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &database), SQLITE_OK);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(database, "SELECT record FROM placed_widgets WHERE id = ?1", -1,
+                           &statement, nullptr);
+        sqlite3_bind_text(statement, 1, row.id, -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+        if (row.record != nullptr) {
+            EXPECT_EQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                      std::string(row.record));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
 }
 
 TEST_F(SqliteWidgetStoreTest, AStoreThatCannotBeCreatedSaysWhy)
