@@ -43,7 +43,9 @@ std::expected<Database, std::string> open(const std::filesystem::path& path,
     }
     // When this fails (a read-only folder, say), sqlite's own open below says why, or opens an
     // existing file read-only.
-    createPrivateFile(path);
+    if (path != inMemory) {
+        createPrivateFile(path);
+    }
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(
         path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,

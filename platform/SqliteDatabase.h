@@ -28,6 +28,9 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 // Long enough to ride out another process's write or its first-open setup.
 inline constexpr int busyTimeoutMilliseconds = 5000;
 
+// The path that opens a database of this connection's own, in memory.
+inline constexpr const char* inMemory = ":memory:";
+
 // A null statement when the SQL does not compile.
 Statement prepare(sqlite3* database, std::string_view sql);
 

@@ -4,6 +4,7 @@
 #include "SqliteDatabase.h"
 #include "XdgPaths.h"
 
+#include <ctime>
 #include <vector>
 
 #include <sqlite3.h>
@@ -114,6 +115,54 @@ std::expected<PlacedWidget, std::string> decodeRecord(std::string id, std::strin
     return widget;
 }
 
+// Whether the file at the path is a SQLite database that sqlite finds intact.
+bool isIntactDatabase(const std::filesystem::path& path)
+{
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const Sqlite::Database database(raw);
+    if (opened != SQLITE_OK) {
+        return true;
+    }
+    Statement check = prepare(database.get(), "PRAGMA quick_check");
+    if (!check) {
+        const int code = sqlite3_errcode(database.get());
+        return code != SQLITE_NOTADB && code != SQLITE_CORRUPT;
+    }
+    const int step = sqlite3_step(check.get());
+    if (step == SQLITE_NOTADB || step == SQLITE_CORRUPT) {
+        return false;
+    }
+    return step != SQLITE_ROW || columnText(check.get(), 0) == "ok";
+}
+
+std::string localTimestamp(std::chrono::system_clock::time_point now)
+{
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &local);
+    return text;
+}
+
+// Moves the database and its journals to <path>.damaged-<timestamp>; where it went.
+std::optional<std::filesystem::path> setAside(const std::filesystem::path& path,
+                                              std::chrono::system_clock::time_point now)
+{
+    const std::filesystem::path aside = path.string() + ".damaged-" + localTimestamp(now);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    if (error) {
+        return std::nullopt;
+    }
+    for (const char* journal : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        std::filesystem::rename(path.string() + journal, aside.string() + journal, ignored);
+    }
+    return aside;
+}
+
 std::string openError(const std::filesystem::path& path, std::string_view reason)
 {
     return "cannot open the widget store " + path.string() + ": " + std::string(reason);
@@ -144,6 +193,33 @@ SqliteWidgetStore::open(const std::filesystem::path& path, Logger logger)
     }
     return std::unique_ptr<SqliteWidgetStore>(
         new SqliteWidgetStore(std::move(*database), std::move(logger)));
+}
+
+SqliteWidgetStore::Opened SqliteWidgetStore::openForHost(const std::filesystem::path& path,
+                                                         const Logger& logger,
+                                                         std::chrono::system_clock::time_point now)
+{
+    Opened opened;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error) && !isIntactDatabase(path)) {
+        opened.setAside = setAside(path, now);
+        if (opened.setAside) {
+            logger.log("Moved the damaged widget store aside to " + opened.setAside->string() +
+                       "; starting with no widgets");
+        }
+    }
+    auto store = open(path, logger);
+    if (store) {
+        opened.store = std::move(*store);
+        return opened;
+    }
+    opened.problem = store.error();
+    logger.log(store.error() + "; keeping the widgets in memory for this run");
+    auto inMemory = open(Sqlite::inMemory, logger);
+    if (inMemory) {
+        opened.store = std::move(*inMemory);
+    }
+    return opened;
 }
 
 std::filesystem::path SqliteWidgetStore::pathForProgram(std::string_view program,

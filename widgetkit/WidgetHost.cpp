@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QUuid>
 
@@ -26,6 +27,16 @@ namespace {
 
 // Between placed widgets and from the screen's edges, in points.
 constexpr int placementGap = 16;
+
+// A notice that waits for nobody: the widgets go on behind it.
+void showNotice(const QString& text, const QString& detail)
+{
+    auto* notice = new QMessageBox(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                                   QMessageBox::Ok);
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->setInformativeText(detail);
+    notice->show();
+}
 
 } // namespace
 
@@ -124,6 +135,7 @@ void WidgetHost::remove(const std::string& id)
     m_scheduler->remove(id);
     if (!m_services.store->remove(id)) {
         m_services.logger.log("Could not remove widget " + id + " from the store");
+        tellNotSaved();
     }
     if (auto window = m_windows.find(id); window != m_windows.end()) {
         // Often called from the window's own menu.
@@ -269,7 +281,18 @@ void WidgetHost::save(const PlacedWidget& widget)
 {
     if (!m_services.store->save(widget)) {
         m_services.logger.log("Could not store widget " + widget.id);
+        tellNotSaved();
     }
+}
+
+void WidgetHost::tellNotSaved()
+{
+    if (m_toldNotSaved || !m_services.notify) {
+        return;
+    }
+    m_toldNotSaved = true;
+    m_services.notify(QStringLiteral("ウィジェットの配置を保存できませんでした"),
+                      QStringLiteral("次に起動したときは、前に保存した配置に戻ります。"));
 }
 
 PlacedWidget* WidgetHost::find(const std::string& id)
@@ -364,15 +387,26 @@ int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()
         std::cerr << program.name << ": " << server.error().message << '\n';
         return 1;
     }
-    auto store = SqliteWidgetStore::open(
-        SqliteWidgetStore::pathForProgram(program.name, environment), logger);
-    if (!store) {
-        std::cerr << program.name << ": " << store.error() << '\n';
+    SqliteWidgetStore::Opened opened =
+        SqliteWidgetStore::openForHost(SqliteWidgetStore::pathForProgram(program.name, environment),
+                                       logger, std::chrono::system_clock::now());
+    if (!opened.store) {
+        std::cerr << program.name << ": " << opened.problem.value_or("no widget store") << '\n';
         return 1;
     }
     DesktopLinkOpener linkOpener;
-    WidgetHost host(declaration(),
-                    WidgetHostServices{std::move(*store), systemWidgetClock(), linkOpener, logger});
+    WidgetHost host(declaration(), WidgetHostServices{std::move(opened.store), systemWidgetClock(),
+                                                      linkOpener, logger, showNotice});
+    if (opened.setAside) {
+        showNotice(QStringLiteral(
+                       "ウィジェットの配置を読み込めなかったため、ウィジェットなしで始めます。"),
+                   QStringLiteral("元のファイルは次の場所に移しました: ") +
+                       QString::fromStdString(opened.setAside->string()));
+    }
+    if (opened.problem) {
+        showNotice(QStringLiteral("ウィジェットの配置を保存できません。終了すると元に戻ります。"),
+                   QString::fromStdString(*opened.problem));
+    }
     QObject::connect(server->get(), &WidgetHostServer::reloadRequested, &host,
                      [&host](const QString& kind) { host.reloadTimelines(kind.toStdString()); });
     QObject::connect(&host, &WidgetHost::finished, &application, &QApplication::quit);

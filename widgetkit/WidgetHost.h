@@ -21,6 +21,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QUrl>
 
 class WidgetWindow;
@@ -32,6 +33,9 @@ struct WidgetHostServices {
     // Opens a widget's link when it is clicked.
     LinkOpener& linkOpener;
     Logger logger;
+    // Tells the user what the host could not do for them (the widgets' places not saved), with
+    // the reason; it does not wait for an answer. None: the log alone.
+    std::function<void(const QString& text, const QString& detail)> notify = nullptr;
 };
 
 // The desktop widget host for one widget declaration: it shows each placed widget in its own
@@ -89,6 +93,7 @@ private:
     void open(const PlacedWidget& widget);
     void show(const QString& id);
     void save(const PlacedWidget& widget);
+    void tellNotSaved();
     PlacedWidget* find(const std::string& id);
     QPoint freePosition(WidgetFamily family) const;
     bool onScreen(const PlacedWidget& widget) const;
@@ -96,6 +101,8 @@ private:
 
     WidgetDeclaration m_declaration;
     WidgetHostServices m_services;
+    // The user has been told that the store refuses writes; once a run is enough.
+    bool m_toldNotSaved = false;
     std::unique_ptr<TimelineScheduler> m_scheduler;
     std::vector<PlacedWidget> m_placed;
     std::map<std::string, QPointer<WidgetWindow>> m_windows;
@@ -121,8 +128,8 @@ struct WidgetHostProgram {
 
 // The whole host process: the session's single host (a second start says so and returns 0),
 // on X11 where the desktop allows (XWayland under Wayland), with the system clock, its SQLite
-// store, the desktop's URL opener and the system log; returns the exit code. A store that cannot
-// be opened ends it with 1.
+// store, the desktop's URL opener and the system log; returns the exit code. A damaged store is
+// set aside and one that cannot be opened kept in memory, and the user is told either way.
 int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()>& declaration,
                   const WidgetHostProgram& program,
                   const Environment& environment = processEnvironment());

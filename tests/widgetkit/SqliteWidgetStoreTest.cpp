@@ -1,7 +1,10 @@
 #include "SqliteWidgetStore.h"
 
+#include "Fixtures.h"
 #include "MemoryLogSink.h"
 #include "TemporaryDirectory.h"
+
+#include <ctime>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +14,17 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
+
+std::string readFileText(const std::filesystem::path& path)
+{
+    const Bytes bytes = readFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeFileText(const std::filesystem::path& path, const std::string& text)
+{
+    writeFileBytes(path, Bytes(text.begin(), text.end()));
+}
 
 class SqliteWidgetStoreTest : public testing::Test {
 protected:
@@ -139,6 +153,66 @@ TEST_F(SqliteWidgetStoreTest, ARecordItCannotUseIsSkippedWithALogLineAndKeptAsIt
         sqlite3_finalize(statement);
     }
     sqlite3_close(database);
+}
+
+TEST_F(SqliteWidgetStoreTest, ADamagedStoreIsSetAsideAndTheHostStartsEmpty)
+{
+    // A store whose second page (the table's) was overwritten, and a file that was never one.
+    {
+        auto store = open();
+        ASSERT_TRUE(store->save(small));
+    }
+    std::string pages = readFileText(path);
+    ASSERT_GE(pages.size(), 8192u);
+    std::fill(pages.begin() + 4096, pages.begin() + 8192, '\xee');
+    const std::string rows[] = {pages, std::string(5000, 'x')};
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &local);
+    const std::filesystem::path aside = path.string() + ".damaged-" + stamp;
+
+    for (const std::string& damaged : rows) {
+        std::filesystem::remove(aside);
+        std::filesystem::remove(path.string() + "-wal");
+        writeFileText(path, damaged);
+        const Logger logger("test.subsystem", "WidgetHost", sink);
+
+        SqliteWidgetStore::Opened opened = SqliteWidgetStore::openForHost(path, logger, now);
+
+        ASSERT_TRUE(opened.store);
+        EXPECT_EQ(opened.setAside, aside);
+        EXPECT_EQ(opened.problem, std::nullopt);
+        EXPECT_EQ(readFileText(aside), damaged);
+        EXPECT_TRUE(opened.store->load().empty());
+        EXPECT_TRUE(opened.store->save(medium));
+        EXPECT_THAT(sink->messages().back(),
+                    HasSubstr("Moved the damaged widget store aside to " + aside.string()));
+    }
+    // The new store is the one at the path now, and a sound one stays where it is.
+    const Logger logger("test.subsystem", "WidgetHost", sink);
+    SqliteWidgetStore::Opened again = SqliteWidgetStore::openForHost(path, logger, now);
+    EXPECT_EQ(again.setAside, std::nullopt);
+    EXPECT_THAT(again.store->load(), ElementsAre(medium));
+}
+
+TEST_F(SqliteWidgetStoreTest, AStoreThatCannotBeOpenedGivesWayToOneInMemory)
+{
+    writeFileText(directory.path() / "plain-file", "x");
+    const Logger logger("test.subsystem", "WidgetHost", sink);
+
+    SqliteWidgetStore::Opened opened =
+        SqliteWidgetStore::openForHost(directory.path() / "plain-file" / "widgets.sqlite3", logger,
+                                       std::chrono::system_clock::now());
+
+    ASSERT_TRUE(opened.store);
+    ASSERT_TRUE(opened.problem);
+    EXPECT_THAT(*opened.problem, HasSubstr("cannot open the widget store"));
+    EXPECT_TRUE(opened.store->save(small));
+    EXPECT_THAT(opened.store->load(), ElementsAre(small));
+    EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 
 TEST_F(SqliteWidgetStoreTest, AStoreThatCannotBeCreatedSaysWhy)

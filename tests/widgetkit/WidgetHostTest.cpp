@@ -1,5 +1,6 @@
 #include "WidgetHost.h"
 
+#include "FileSizeLimit.h"
 #include "MemoryLogSink.h"
 #include "RecordingLinkOpener.h"
 #include "SqliteWidgetStore.h"
@@ -236,6 +237,32 @@ TEST_F(WidgetHostTest, AtTwiceTheUserScaleStoredPlacesKeepTheirSpotOnTheScreen)
     EXPECT_EQ(onScreen(window).pos(), QPoint(200, 170));
     // Kept in the desktop's points, and not taken for off the screen and moved.
     EXPECT_EQ(openStore()->load().front().position, QPoint(400, 340));
+}
+
+TEST_F(WidgetHostTest, AStoreThatStopsTakingWritesIsToldOnceAndTheWidgetsGoOn)
+{
+    storeWidgets({smallA, mediumB});
+    std::vector<QString> notices;
+    WidgetHost host(fakeDeclaration(provider),
+                    WidgetHostServices{openStore(), std::make_unique<SharedClock>(clock), links,
+                                       Logger("test.subsystem", "WidgetHost", sink),
+                                       [&notices](const QString& text, const QString&) {
+                                           notices.push_back(text);
+                                       }});
+    host.start();
+
+    {
+        // The disk is full.
+        const FileSizeLimit limit(1);
+        host.moveWidget("one", QPoint(300, 300));
+        host.moveWidget("one", QPoint(320, 300));
+        host.remove("two");
+    }
+
+    EXPECT_THAT(notices, ElementsAre(QStringLiteral("ウィジェットの配置を保存できませんでした")));
+    EXPECT_EQ(host.window("one")->place(), QPoint(320, 300));
+    EXPECT_EQ(host.window("two"), nullptr);
+    EXPECT_THAT(sink->messages(), testing::Contains("Could not store widget one"));
 }
 
 TEST_F(WidgetHostTest, TheEditorListsTheEntitiesAndAChoiceFetchesANewTimeline)
