@@ -74,4 +74,31 @@ std::expected<Database, std::string> open(const std::filesystem::path& path,
     }
 }
 
+Database openToRead(const std::filesystem::path& path)
+{
+    // A URI, for the immutable flag: the path's own "%", "?" and "#" are escaped.
+    std::string uri = "file:";
+    for (const char character : path.string()) {
+        if (character == '%' || character == '?' || character == '#') {
+            static constexpr char digits[] = "0123456789ABCDEF";
+            const auto byte = static_cast<unsigned char>(character);
+            uri += '%';
+            uri += digits[byte >> 4];
+            uri += digits[byte & 0xF];
+        } else {
+            uri += character;
+        }
+    }
+    uri += "?immutable=1";
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(
+        uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+    Database database(raw);
+    if (opened != SQLITE_OK || sqlite3_exec(database.get(), "SELECT count(*) FROM sqlite_schema",
+                                            nullptr, nullptr, nullptr) != SQLITE_OK) {
+        return nullptr;
+    }
+    return database;
+}
+
 } // namespace Sqlite

@@ -43,4 +43,8 @@ int bindText(sqlite3_stmt* statement, int index, std::string_view text);
 std::expected<Database, std::string> open(const std::filesystem::path& path,
                                           const std::function<int(sqlite3*)>& setup);
 
+// Opens an existing file only to read it, as a file nobody changes while it is open: a store on a
+// read-only file system, whose journal files could not be made. Nothing when it cannot be read.
+Database openToRead(const std::filesystem::path& path);
+
 } // namespace Sqlite

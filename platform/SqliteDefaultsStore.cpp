@@ -75,6 +75,16 @@ SqliteDefaultsStore::open(const std::filesystem::path& path)
     return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(*database)));
 }
 
+std::unique_ptr<SqliteDefaultsStore>
+SqliteDefaultsStore::openToRead(const std::filesystem::path& path)
+{
+    Database database = Sqlite::openToRead(path);
+    if (!database) {
+        return nullptr;
+    }
+    return std::unique_ptr<SqliteDefaultsStore>(new SqliteDefaultsStore(std::move(database)));
+}
+
 std::filesystem::path SqliteDefaultsStore::pathForProgram(std::string_view program,
                                                           const Environment& environment)
 {

@@ -19,6 +19,9 @@ public:
     // Opens (creating it and its folder when needed) the store at the path.
     static std::expected<std::unique_ptr<SqliteDefaultsStore>, std::string>
     open(const std::filesystem::path& path);
+    // The store at the path to read only, for when it cannot be opened to write (a read-only
+    // file system): every write fails. Null when it cannot be read either.
+    static std::unique_ptr<SqliteDefaultsStore> openToRead(const std::filesystem::path& path);
     // $XDG_CONFIG_HOME/<program>/defaults.sqlite3 (~/.config when the variable is unset).
     static std::filesystem::path pathForProgram(std::string_view program,
                                                 const Environment& environment);

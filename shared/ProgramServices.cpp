@@ -11,11 +11,15 @@ OpenedServices openProgramServices(std::string_view program, RadioSettings setti
                                    const Environment& environment)
 {
     OpenedServices opened;
-    auto store =
-        SqliteDefaultsStore::open(SqliteDefaultsStore::pathForProgram(program, environment));
+    const std::filesystem::path path = SqliteDefaultsStore::pathForProgram(program, environment);
+    auto store = SqliteDefaultsStore::open(path);
     std::shared_ptr<DefaultsStore> defaults;
     if (store) {
         defaults = std::move(*store);
+    } else if (auto readOnly = SqliteDefaultsStore::openToRead(path)) {
+        // What was saved still counts; only new choices are lost.
+        opened.storeProblem = store.error() + " (read it only)";
+        defaults = std::move(readOnly);
     } else {
         opened.storeProblem = store.error();
         defaults = std::make_shared<SessionDefaultsStore>();

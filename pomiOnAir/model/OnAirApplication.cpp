@@ -146,7 +146,9 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     const std::unique_ptr<QObject> companions =
         views.makeCompanions ? views.makeCompanions(panels) : nullptr;
 
-    reportFailures(panels, watchedStore.get(), services->history.get());
+    // A store that is known from the start not to save (one read only) is told of once, then.
+    reportFailures(panels, opened.storeProblem ? nullptr : watchedStore.get(),
+                   services->history.get());
 
     auto server = channel
                       ? SessionServer::listen(

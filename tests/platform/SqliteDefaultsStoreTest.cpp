@@ -171,6 +171,22 @@ TEST_F(SqliteDefaultsStoreTest, TheStoreItsJournalsAndItsFoldersAreTheUsersAlone
     EXPECT_EQ(mode(nested.parent_path().parent_path()), perms::owner_all);
 }
 
+TEST_F(SqliteDefaultsStoreTest, AStoreOpenedToReadKeepsItsValuesAndRefusesWrites)
+{
+    // A "?" and a "%" in the path, which the read-only open spells as a URI.
+    const std::filesystem::path path = m_directory.path() / "odd?name%41" / "defaults.sqlite3";
+    ASSERT_TRUE(openStore(path)->setText("selected-radio-station", "tokyoFM"));
+
+    const std::unique_ptr<SqliteDefaultsStore> store = SqliteDefaultsStore::openToRead(path);
+
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->text("selected-radio-station"), "tokyoFM");
+    EXPECT_FALSE(store->setText("selected-radio-station", "interFM"));
+    EXPECT_FALSE(store->setData("last-radio-track.v1", Bytes{1}));
+    EXPECT_EQ(openStore(path)->text("selected-radio-station"), "tokyoFM");
+    EXPECT_FALSE(SqliteDefaultsStore::openToRead(m_directory.path() / "missing.sqlite3"));
+}
+
 TEST_F(SqliteDefaultsStoreTest, OpenFailsWithThePathForAnUnusableLocation)
 {
     const std::filesystem::path file = m_directory.path() / "plain-file";
