@@ -168,6 +168,7 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     }
 
     panels.finishLaunching();
+    // Once the main window is up, so that the notices stand in front of it.
     if (opened.storeProblem) {
         panels.tellCannotSave(SavedStateTexts::noStore, *opened.storeProblem);
     }
