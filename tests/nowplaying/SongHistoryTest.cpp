@@ -1,6 +1,7 @@
 #include "SongHistory.h"
 
 #include "ChildProcesses.h"
+#include "FileSizeLimit.h"
 #include "TemporaryDirectory.h"
 #include "TestEnvironment.h"
 
@@ -193,6 +194,27 @@ TEST_F(SongHistoryTest, BringsAnOlderFileUpToDateAndRefusesANewerOne)
     auto again = openHistory();
     ASSERT_TRUE(again);
     EXPECT_EQ(allPlays(*again).size(), 1U);
+}
+
+TEST_F(SongHistoryTest, AFailedRecordReachesTheFailureHandlerWithItsReason)
+{
+    auto history = openHistory();
+    std::vector<std::string> failures;
+    history->setRecordFailureHandler(
+        [&failures](const std::string& reason) { failures.push_back(reason); });
+    ASSERT_TRUE(history->record(RadioStation::jWave, reading(song("朝の歌"), noon)));
+
+    bool recorded = true;
+    {
+        // The disk fills up while the program runs.
+        const FileSizeLimit limit(1);
+        recorded = history->record(RadioStation::jWave, reading(song("夜の歌"), noon + 1h));
+    }
+
+    EXPECT_FALSE(recorded);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].starts_with("cannot write the song history: ")) << failures[0];
+    EXPECT_EQ(allPlays(*history).size(), 1u);
 }
 
 TEST_F(SongHistoryTest, PrunesPlaysLastSeenBeforeTheCutoff)
