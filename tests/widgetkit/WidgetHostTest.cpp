@@ -265,6 +265,22 @@ TEST_F(WidgetHostTest, AStoreThatStopsTakingWritesIsToldOnceAndTheWidgetsGoOn)
     EXPECT_THAT(sink->messages(), testing::Contains("Could not store widget one"));
 }
 
+TEST_F(WidgetHostTest, AWidgetOfAFamilyNoLongerOfferedIsSkippedAndKept)
+{
+    storeWidgets({smallA, mediumB});
+    WidgetDeclaration smallOnly = fakeDeclaration(provider);
+    smallOnly.supportedFamilies = {WidgetFamily::systemSmall};
+    WidgetHost host(smallOnly,
+                    WidgetHostServices{openStore(), std::make_unique<SharedClock>(clock), links,
+                                       Logger("test.subsystem", "WidgetHost", sink)});
+
+    host.start();
+
+    EXPECT_NE(host.window("one"), nullptr);
+    EXPECT_EQ(host.window("two"), nullptr);
+    EXPECT_THAT(openStore()->load(), ElementsAre(smallA, mediumB));
+}
+
 TEST_F(WidgetHostTest, TheEditorListsTheEntitiesAndAChoiceFetchesANewTimeline)
 {
     storeWidgets({PlacedWidget{"one", "test.Fake", WidgetFamily::systemSmall, {100, 100}, {}}});
