@@ -168,16 +168,18 @@ int runPrimary(int& argc, char** argv, const Environment& environment, const OnA
     }
 
     panels.finishLaunching();
-    // Once the main window is up, so that the notices stand in front of it.
+    // Once the main window is up, so that the notice stands in front of it.
+    std::vector<CannotSave> problems;
     if (opened.storeProblem) {
-        panels.tellCannotSave(SavedStateTexts::noStore, *opened.storeProblem);
+        problems.push_back({SavedStateTexts::noStore, *opened.storeProblem});
     }
     if (opened.historyProblem) {
-        panels.tellCannotSave(SavedStateTexts::noHistory, *opened.historyProblem);
+        problems.push_back({SavedStateTexts::noHistory, *opened.historyProblem});
     }
     if (!server) {
-        panels.tellCannotSave(noChannelText, server.error());
+        problems.push_back({noChannelText, server.error()});
     }
+    panels.tellCannotSave(problems);
     if (launch) {
         for (const InstanceRequest& request : launch->requests) {
             performRequest(panels, request);

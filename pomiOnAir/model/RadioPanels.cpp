@@ -419,10 +419,20 @@ void RadioPanels::reportNotSaved(SavedState state, const std::string& detail)
         Qt::QueuedConnection);
 }
 
-void RadioPanels::tellCannotSave(std::string_view text, const std::string& detail)
+void RadioPanels::tellCannotSave(const std::vector<CannotSave>& problems)
 {
-    m_savedStateLog.log(std::string(text) + ": " + detail);
-    showNotice(text, detail);
+    if (problems.empty()) {
+        return;
+    }
+    // One notice for them all: several follow from one cause (a home folder that is read-only).
+    std::string texts;
+    std::string details;
+    for (const CannotSave& problem : problems) {
+        m_savedStateLog.log(std::string(problem.text) + ": " + problem.detail);
+        texts += (texts.empty() ? "" : "\n") + std::string(problem.text);
+        details += (details.empty() ? "" : "\n") + problem.detail;
+    }
+    showNotice(texts, details);
 }
 
 void RadioPanels::showNotice(std::string_view text, const std::string& detail)

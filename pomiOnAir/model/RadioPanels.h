@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <vector>
 
 #include <QObject>
 #include <QStringList>
@@ -55,6 +56,12 @@ struct PanelServices {
 };
 
 class RadioPanels;
+
+// A part of the saved state that this run cannot keep: the user's line and the system's reason.
+struct CannotSave {
+    std::string_view text;
+    std::string detail;
+};
 
 // The windows the model owns but does not draw; the program supplies them. Each is built once,
 // on first use, and kept for the life of the model.
@@ -184,8 +191,9 @@ public Q_SLOTS:
     // A part of the saved state could not be written: logged, and told to the user the first
     // time in this run. Callable from any thread; the readings are not touched.
     void reportNotSaved(SavedState state, const std::string& detail);
-    // What cannot be kept at all this run (a store or the history that did not open), told once.
-    void tellCannotSave(std::string_view text, const std::string& detail);
+    // What cannot be kept at all this run (a store or the history that did not open): each
+    // logged, all told in one notice.
+    void tellCannotSave(const std::vector<CannotSave>& problems);
 
 Q_SIGNALS:
     void stationChanged();

@@ -77,3 +77,21 @@ TEST(RadioPanelsSavedState, EachPartThatCannotBeSavedIsToldOnceAndReadingGoesOn)
     EXPECT_EQ(panels.reading().status, RadioStatus::live);
     EXPECT_EQ(model.harness.source.calls().size(), 2u);
 }
+
+TEST(RadioPanelsSavedState, WhatCannotBeKeptThisRunIsToldInOneNotice)
+{
+    RefusingStore model;
+    RadioPanels& panels = *model.panels;
+    panels.finishLaunching();
+
+    panels.tellCannotSave({{SavedStateTexts::noStore, "cannot open the defaults store"},
+                           {SavedStateTexts::noHistory, "a newer version of pomi"}});
+
+    ASSERT_EQ(model.notices.size(), 1u);
+    EXPECT_EQ(model.notices[0].parent, panels.mainWindow());
+    EXPECT_EQ(model.notices[0].text.split('\n'),
+              (QStringList{QString::fromUtf8(SavedStateTexts::noStore.data()),
+                           QString::fromUtf8(SavedStateTexts::noHistory.data())}));
+    EXPECT_EQ(model.notices[0].detail,
+              QStringLiteral("cannot open the defaults store\na newer version of pomi"));
+}
