@@ -139,6 +139,36 @@ void photoSizes(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(BM_EighthScaleDecode)->Apply(photoSizes);
 BENCHMARK(BM_CoverThumbnail)->Apply(photoSizes);
 
+// A picture the user picks as a cover, 7000 x 7000 and progressive, with and without chroma
+// subsampling (range 1: 1 = 4:4:4). A progressive decode holds every coefficient until the last
+// scan, so the first needs 147 MB and the second twice that, which the memory limit refuses.
+// Run alone under /usr/bin/time -v for the peak (the picture's making included):
+//   pomi_bench --benchmark_filter=BM_PickedProgressivePhoto
+void BM_PickedProgressivePhoto(benchmark::State& state)
+{
+    const int side = static_cast<int>(state.range(0));
+    const Bytes photo = makePhotoJpeg(
+        side, side,
+        state.range(1) != 0 ? ".jpg[Q=85,interlace,subsample_mode=off]" : ".jpg[Q=85,interlace]");
+    const ThumbnailSettings picked{.longestSide = 240,
+                                   .jpegQuality = 85,
+                                   .limits = {.maxDecodeTime = std::chrono::seconds(5)},
+                                   .refuseDamaged = true};
+    bool madeOne = false;
+    for (auto _ : state) {
+        madeOne = makeThumbnail(photo, picked).has_value();
+    }
+    state.counters["source_bytes"] = static_cast<double>(photo.size());
+    state.counters["thumbnail"] = madeOne ? 1 : 0;
+}
+
+BENCHMARK(BM_PickedProgressivePhoto)
+    ->Args({7000, 0})
+    ->Args({7000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Runaway covers: a progressive JPEG whose last scan is repeated. Unbounded, the cost grows with
 // the pixels times the scans; the scan limit and the time limit cap it.
 void BM_RepeatedScanCover(benchmark::State& state)
