@@ -1,16 +1,21 @@
 #include "SavedState.h"
 
+#include "OnAirSettings.h"
+#include "RadioClient.h"
+#include "RadioStation.h"
+
 SavedState savedStateOfKey(std::string_view key)
 {
-    if (key == "selected-radio-station") {
+    if (key == OnAirSettings::selectedStation.key) {
         return SavedState::station;
     }
-    if (key == "desktop-card-origin.v1") {
+    if (key == OnAirSettings::desktopCardOrigin.key) {
         return SavedState::cardPlace;
     }
-    // The reading cache: "last-radio-track.v1" and one key a station after it.
-    if (key.starts_with("last-radio-track.")) {
-        return SavedState::lastSong;
+    for (const RadioStation station : RadioStations::allCases) {
+        if (key == RadioClient::cacheKey(station)) {
+            return SavedState::lastSong;
+        }
     }
     return SavedState::settings;
 }
