@@ -1,5 +1,6 @@
 #include "CoverThumbnail.h"
 
+#include "Environment.h"
 #include "VipsThumbnailModule.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -512,40 +515,49 @@ struct VipsModule {
     PomiVipsFreeFunction free = nullptr;
 };
 
-// Next to the program as installed, else where this build put it.
-std::vector<std::filesystem::path> vipsModuleCandidates()
+// Where the module is installed beside the program, or for tests and development the file that
+// POMIRADIO_VIPS_MODULE names, such as the one in a build folder. Nothing else is tried: a
+// program run from a build folder makes no other thumbnails, and an installed one never looks in
+// the folder it was built in.
+std::optional<std::filesystem::path> vipsModulePath()
 {
-    std::vector<std::filesystem::path> candidates;
+    if (const std::optional<std::string> chosen = processEnvironment()("POMIRADIO_VIPS_MODULE")) {
+        return std::filesystem::path(*chosen);
+    }
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back(program.parent_path() / POMI_VIPS_MODULE_FROM_BINDIR);
+    if (error) {
+        return std::nullopt;
     }
-    candidates.emplace_back(POMI_VIPS_MODULE_BUILD_PATH);
-    return candidates;
+    return program.parent_path() / POMI_VIPS_MODULE_FROM_BINDIR;
+}
+
+VipsModule loadVipsModule()
+{
+    const std::optional<std::filesystem::path> path = vipsModulePath();
+    if (!path) {
+        return {};
+    }
+    // Loaded for the life of the process: vips cannot be shut down and started again.
+    void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return {};
+    }
+    VipsModule found{
+        .thumbnail =
+            reinterpret_cast<PomiVipsThumbnailFunction>(dlsym(handle, pomiVipsThumbnailSymbol)),
+        .free = reinterpret_cast<PomiVipsFreeFunction>(dlsym(handle, pomiVipsFreeSymbol)),
+    };
+    if (found.thumbnail == nullptr || found.free == nullptr) {
+        dlclose(handle);
+        return {};
+    }
+    return found;
 }
 
 const VipsModule& vipsModule()
 {
-    static const VipsModule module = [] {
-        for (const std::filesystem::path& candidate : vipsModuleCandidates()) {
-            // Loaded for the life of the process: vips cannot be shut down and started again.
-            void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) {
-                continue;
-            }
-            VipsModule found{
-                .thumbnail = reinterpret_cast<PomiVipsThumbnailFunction>(
-                    dlsym(handle, pomiVipsThumbnailSymbol)),
-                .free = reinterpret_cast<PomiVipsFreeFunction>(dlsym(handle, pomiVipsFreeSymbol)),
-            };
-            if (found.thumbnail != nullptr && found.free != nullptr) {
-                return found;
-            }
-            dlclose(handle);
-        }
-        return VipsModule{};
-    }();
+    static const VipsModule module = loadVipsModule();
     return module;
 }
 
