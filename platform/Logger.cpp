@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <sys/uio.h>
 #include <syslog.h>
 
+// Without this, sd_journal_sendv is a macro that adds this file, line and function as the code
+// location of every entry; the fields carry the caller's own.
+#define SD_JOURNAL_SUPPRESS_LOCATION
 #include <systemd/sd-journal.h>
 
 namespace {
@@ -32,13 +36,14 @@ private:
     std::FILE* m_stream;
 };
 
-// "%s" keeps a message holding "%" from being read as a format.
-int sendToJournal(const LogLine& line)
+int sendToJournal(std::span<const std::string> fields)
 {
-    return sd_journal_send("MESSAGE=%s", line.message.c_str(), "PRIORITY=%d", LOG_NOTICE,
-                           "SYSLOG_IDENTIFIER=%s", program_invocation_short_name,
-                           "POMI_SUBSYSTEM=%s", line.subsystem.c_str(), "POMI_CATEGORY=%s",
-                           line.category.c_str(), nullptr);
+    std::vector<iovec> entry;
+    entry.reserve(fields.size());
+    for (const std::string& field : fields) {
+        entry.push_back({const_cast<char*>(field.data()), field.size()});
+    }
+    return sd_journal_sendv(entry.data(), static_cast<int>(entry.size()));
 }
 
 class JournalSink final : public LogSink {
@@ -51,7 +56,7 @@ public:
 
     void write(const LogLine& line) override
     {
-        if (m_send(line) < 0) {
+        if (m_send(journalFields(line, program_invocation_short_name)) < 0) {
             m_fallback->write(line);
         }
     }
@@ -68,6 +73,23 @@ bool journalReachable()
 }
 
 } // namespace
+
+std::vector<std::string> journalFields(const LogLine& line, std::string_view identifier)
+{
+    std::vector<std::string> fields{
+        "MESSAGE=" + line.message,
+        "PRIORITY=" + std::to_string(LOG_NOTICE),
+        "SYSLOG_IDENTIFIER=" + std::string(identifier),
+        "POMI_SUBSYSTEM=" + line.subsystem,
+        "POMI_CATEGORY=" + line.category,
+    };
+    if (*line.location.file_name() != '\0') {
+        fields.push_back("CODE_FILE=" + std::string(line.location.file_name()));
+        fields.push_back("CODE_LINE=" + std::to_string(line.location.line()));
+        fields.push_back("CODE_FUNC=" + std::string(line.location.function_name()));
+    }
+    return fields;
+}
 
 std::shared_ptr<LogSink> streamLogSink(std::FILE* stream)
 {
@@ -94,7 +116,7 @@ Logger::Logger(std::string subsystem, std::string category, std::shared_ptr<LogS
 {
 }
 
-void Logger::log(std::string_view message) const
+void Logger::log(std::string_view message, std::source_location location) const
 {
-    m_sink->write({m_subsystem, m_category, std::string(message)});
+    m_sink->write({m_subsystem, m_category, std::string(message), location});
 }

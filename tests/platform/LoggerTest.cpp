@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <source_location>
+#include <span>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,12 +85,12 @@ TEST(Logger, LinesTheJournalRefusesGoToTheFallback)
 {
     // A journal that takes every line but those about a lost connection, as a journal whose
     // socket is left behind by a stopped service refuses them all.
-    static MemoryLogSink journal;
-    const JournalSend send = [](const LogLine& line) {
-        if (line.message.find("lost") != std::string::npos) {
+    static std::vector<std::string> journal;
+    const JournalSend send = [](std::span<const std::string> fields) {
+        if (fields.front().find("lost") != std::string::npos) {
             return -ECONNREFUSED;
         }
-        journal.write(line);
+        journal.push_back(fields.front());
         return 0;
     };
     auto fallback = std::make_shared<MemoryLogSink>();
@@ -94,8 +98,40 @@ TEST(Logger, LinesTheJournalRefusesGoToTheFallback)
     logger.log("Timeline requested: jWave");
     logger.log("Timeline lost: jWave");
 
-    EXPECT_EQ(journal.messages(), std::vector<std::string>{"Timeline requested: jWave"});
+    EXPECT_EQ(journal, std::vector<std::string>{"MESSAGE=Timeline requested: jWave"});
     const std::vector<LogLine> refused{
         {"jp.pomi.example", "RadioTimeline", "Timeline lost: jWave"}};
     EXPECT_EQ(fallback->lines(), refused);
+}
+
+TEST(Logger, JournalEntriesNameTheCodeThatLoggedOrNone)
+{
+    static std::vector<std::vector<std::string>> sent;
+    const JournalSend send = [](std::span<const std::string> fields) {
+        sent.emplace_back(fields.begin(), fields.end());
+        return 0;
+    };
+    auto sink = journalLogSink(send, std::make_shared<MemoryLogSink>());
+    const Logger logger("jp.pomi.example", "WindowLifecycle", sink);
+    const std::source_location here = std::source_location::current();
+    logger.log("Created the single main window: 100% %s");
+    sink->write({"jp.pomi.example", "WindowLifecycle", "Made by hand"});
+
+    ASSERT_EQ(sent.size(), 2u);
+    ASSERT_THAT(here.file_name(), testing::EndsWith("LoggerTest.cpp"));
+    const std::vector<std::string> common{
+        "PRIORITY=5",
+        "SYSLOG_IDENTIFIER=" + std::string(program_invocation_short_name),
+        "POMI_SUBSYSTEM=jp.pomi.example",
+        "POMI_CATEGORY=WindowLifecycle",
+    };
+    std::vector<std::string> logged{"MESSAGE=Created the single main window: 100% %s"};
+    logged.insert(logged.end(), common.begin(), common.end());
+    logged.insert(logged.end(), {"CODE_FILE=" + std::string(here.file_name()),
+                                 "CODE_LINE=" + std::to_string(here.line() + 1),
+                                 "CODE_FUNC=" + std::string(here.function_name())});
+    EXPECT_EQ(sent[0], logged);
+    std::vector<std::string> byHand{"MESSAGE=Made by hand"};
+    byHand.insert(byHand.end(), common.begin(), common.end());
+    EXPECT_EQ(sent[1], byHand);
 }
