@@ -25,9 +25,9 @@ function(pomi_target_defaults target)
     target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
     # Source files by their path in the repository and the build folder as ".", wherever the
     # checkout lies: in __FILE__, std::source_location and debug information alike, so that two
-    # checkouts build the same bytes.
-    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-                                             -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+    # checkouts build the same bytes. For a build folder inside the checkout the later map wins.
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}=.
+                                             -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
     if(POMI_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                  -fno-sanitize-recover=undefined)
