@@ -85,14 +85,17 @@ std::string markupEscaped(std::string_view text)
     return escaped;
 }
 
-// Polybar reads "%{…}" as formatting tags; "%%" is a plain percent sign.
+// Polybar 3.6 reads every "%{" as the start of a formatting tag and has no escape for it; a
+// lone "%" is plain text ("%%" shows as two). So a "%" that a "{" follows, or that ends the
+// text (and so meets whatever the bar's format puts after it), is followed by "%{O0}", a move
+// of no pixels, which ends the text run before the "{".
 std::string polybarEscaped(std::string_view text)
 {
     std::string escaped;
-    for (const char character : text) {
-        escaped += character;
-        if (character == '%') {
-            escaped += '%';
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        escaped += text[index];
+        if (text[index] == '%' && (index + 1 == text.size() || text[index + 1] == '{')) {
+            escaped += "%{O0}";
         }
     }
     return escaped;

@@ -14,7 +14,7 @@ packages=(
     desktop-file-utils
     libqt6svg6 qt6-translations-l10n
     appstream dpkg-dev file qt6-qpa-plugins help2man lintian
-    xvfb xauth xdotool xdg-utils sqlite3
+    xvfb xauth xdotool xdg-utils sqlite3 polybar
     openbox mutter gnome-shell xwayland kwin-wayland x11-apps x11-utils wmctrl libglib2.0-bin
     imagemagick
     dconf-service dconf-gsettings-backend

@@ -105,7 +105,8 @@ TEST_F(BarCommandTest, OneLineInEachFormat)
 {
     serve(jWavePage("夜明けの&amp;ラジオ &lt;Live&gt;", "ミナト %{F#f00}"));
     EXPECT_EQ(run({}), std::pair(0, std::string("夜明けの&ラジオ <Live> / ミナト %{F#f00}\n")));
-    EXPECT_EQ(run({"--format", "polybar"}).second, "夜明けの&ラジオ <Live> / ミナト %%{F#f00}\n");
+    EXPECT_EQ(run({"--format", "polybar"}).second,
+              "夜明けの&ラジオ <Live> / ミナト %%{O0}{F#f00}\n");
 
     const auto [code, out] = run({"jWave", "--format", "waybar", "--width", "10"});
     EXPECT_EQ(code, 0);
