@@ -9,8 +9,8 @@ int runCardModule(std::span<const std::string> arguments, std::ostream& out, std
 {
     std::string why;
     // Kept loaded until the process ends: Qt's libraries do not unload cleanly.
-    const auto command = reinterpret_cast<CardCommandFunction>(loadModuleSymbol(
-        POMI_CARD_MODULE_FROM_BINDIR, POMI_CARD_MODULE_BUILD_PATH, cardCommandSymbol, why));
+    const auto command = reinterpret_cast<CardCommandFunction>(
+        loadModuleSymbol("pomi-card.so", cardCommandSymbol, why));
     if (command == nullptr) {
         err << "pomi: cannot load the card module (" << why << ")\n";
         return exitFailure;

@@ -1,30 +1,38 @@
 #include "LoadableModule.h"
 
 #include <dlfcn.h>
-#include <filesystem>
-#include <vector>
+#include <system_error>
 
-void* loadModuleSymbol(const char* fromBindir, const char* buildPath, const char* symbol,
-                       std::string& why)
+std::optional<std::filesystem::path> modulePath(std::string_view fileName,
+                                                const Environment& environment)
 {
-    std::vector<std::filesystem::path> candidates;
+    if (const std::optional<std::string> folder = environment("POMIRADIO_MODULE_DIR")) {
+        return std::filesystem::path(*folder) / fileName;
+    }
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        candidates.push_back(program.parent_path() / fromBindir);
+    if (error) {
+        return std::nullopt;
     }
-    candidates.emplace_back(buildPath);
-    for (const std::filesystem::path& candidate : candidates) {
-        void* handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            why = dlerror();
-            continue;
-        }
-        if (void* found = dlsym(handle, symbol)) {
-            return found;
-        }
-        why = candidate.string() + ": no " + symbol;
-        dlclose(handle);
+    return program.parent_path() / POMI_MODULE_DIR_FROM_BINDIR / fileName;
+}
+
+void* loadModuleSymbol(std::string_view fileName, const char* symbol, std::string& why)
+{
+    const std::optional<std::filesystem::path> path = modulePath(fileName);
+    if (!path) {
+        why = "the program's own place is unknown";
+        return nullptr;
     }
+    void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        why = dlerror();
+        return nullptr;
+    }
+    if (void* found = dlsym(handle, symbol)) {
+        return found;
+    }
+    why = path->string() + ": no " + symbol;
+    dlclose(handle);
     return nullptr;
 }

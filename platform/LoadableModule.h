@@ -1,10 +1,20 @@
 #pragma once
 
-#include <string>
+#include "Environment.h"
 
-// A module that a program loads on first need, installed beside the programs' libraries: looked
-// for at `fromBindir` (a path relative to the running program's folder), then, in a build tree,
-// at `buildPath`. It stays loaded until the process ends. The address of its `symbol`, or null
-// with what went wrong in `why`.
-void* loadModuleSymbol(const char* fromBindir, const char* buildPath, const char* symbol,
-                       std::string& why);
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The file of one of the modules the programs load on first need, in the folder they are
+// installed in beside the programs, or for tests and development in the folder that
+// POMIRADIO_MODULE_DIR names, such as a build folder's "modules". Nothing else is ever tried: a
+// program never looks in the folder it was built in. Nothing when the program's own place is
+// unknown.
+std::optional<std::filesystem::path>
+modulePath(std::string_view fileName, const Environment& environment = processEnvironment());
+
+// Loads the module `fileName` from modulePath(); it stays loaded until the process ends. The
+// address of its `symbol`, or null with what went wrong in `why`.
+void* loadModuleSymbol(std::string_view fileName, const char* symbol, std::string& why);

@@ -16,7 +16,7 @@ trap 'rm -rf "$scratch"' EXIT
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The thumbnail target reaches the libvips module of this build, which is not installed.
-export POMIRADIO_VIPS_MODULE=$PWD/build/fuzz/shared/pomi-vips-thumbnail.so
+export POMIRADIO_MODULE_DIR=$PWD/build/fuzz/modules
 
 for target in "${targets[@]}"; do
     mkdir -p "$scratch/$target"

@@ -29,8 +29,8 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/cache
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 export POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
-# The build's own thumbnail module, which a PNG cover loads.
-export POMIRADIO_VIPS_MODULE=$build/shared/pomi-vips-thumbnail.so
+# The build's own modules, such as the thumbnail module that a PNG cover loads.
+export POMIRADIO_MODULE_DIR=$build/modules
 unset DBUS_SESSION_BUS_ADDRESS
 if [[ -n "${POMI_MEASURE_COVER:-}" ]]; then
     "$build/bench/loopback_station" "$POMI_MEASURE_COVER" >"$home/station.env" &

@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build/dev}")
 runs=${2:-30}
 pomi=$build/cli/pomi
+# The build's own modules: the programs look nowhere else in a build folder.
+export POMIRADIO_MODULE_DIR=$build/modules
 
 home=$(mktemp -d /tmp/pomi-now-XXXXXX)
 source scripts/loopback-station.sh

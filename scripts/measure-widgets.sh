@@ -20,6 +20,8 @@ home=$(mktemp -d /tmp/pomi-widgets-XXXXXX)
 source scripts/loopback-station.sh
 start_loopback_station "$build" "$home"
 export POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
+# The build's own modules: the programs look nowhere else in a build folder.
+export POMIRADIO_MODULE_DIR=$build/modules
 unset DBUS_SESSION_BUS_ADDRESS POMIRADIO_DEMO
 
 ticks=$(getconf CLK_TCK)

@@ -25,6 +25,8 @@ build=${BUILD:-build/dev}
 out=${OUT:-docs}
 mkdir -p "$out"
 source scripts/private-session.sh
+# The build's own modules: the programs look nowhere else in a build folder.
+export POMIRADIO_MODULE_DIR=$(realpath "$build")/modules
 
 # A window's place and size as "X Y W H".
 geometry() {

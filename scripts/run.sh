@@ -9,8 +9,8 @@ scripts/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev --target pomi pomiOnAir pomiRadioWidget
 pomi=build/dev/cli/pomi
-# Run from the build folder, the programs make thumbnails of every cover format with its module.
-export POMIRADIO_VIPS_MODULE=$PWD/build/dev/shared/pomi-vips-thumbnail.so
+# Run from the build folder, the programs load the modules it built.
+export POMIRADIO_MODULE_DIR=$PWD/build/dev/modules
 
 for station in jWave tokyoFM interFM; do
     echo "\$ pomi parse $station tests/fixtures/$station-page.html"

@@ -34,6 +34,8 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/cache
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 export POMIRADIO_LOG=stderr QT_QPA_PLATFORM=xcb
+# The build's own modules: the programs look nowhere else in a build folder.
+export POMIRADIO_MODULE_DIR=$build/modules
 unset DBUS_SESSION_BUS_ADDRESS POMIRADIO_DEMO
 
 "$build/bench/hostile_station" >"$home/station.env" 2>"$home/station.log" &

@@ -1,6 +1,6 @@
 #include "CoverThumbnail.h"
 
-#include "Environment.h"
+#include "LoadableModule.h"
 #include "VipsThumbnailModule.h"
 
 #include <algorithm>
@@ -9,8 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <filesystem>
 #include <jpeglib.h>
 #include <libexif/exif-data.h>
 #include <memory>
@@ -509,47 +507,25 @@ int jpegScanCount(const Bytes& image, int limit)
     return scans;
 }
 
+constexpr std::string_view vipsModuleFile = "pomi-vips-thumbnail.so";
+
 // The module's entry points, loaded on the first call; nothing when it cannot be loaded.
 struct VipsModule {
     PomiVipsThumbnailFunction thumbnail = nullptr;
     PomiVipsFreeFunction free = nullptr;
 };
 
-// Where the module is installed beside the program, or for tests and development the file that
-// POMIRADIO_VIPS_MODULE names, such as the one in a build folder. Nothing else is tried: a
-// program run from a build folder makes no other thumbnails, and an installed one never looks in
-// the folder it was built in.
-std::optional<std::filesystem::path> vipsModulePath()
-{
-    if (const std::optional<std::string> chosen = processEnvironment()("POMIRADIO_VIPS_MODULE")) {
-        return std::filesystem::path(*chosen);
-    }
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return std::nullopt;
-    }
-    return program.parent_path() / POMI_VIPS_MODULE_FROM_BINDIR;
-}
-
 VipsModule loadVipsModule()
 {
-    const std::optional<std::filesystem::path> path = vipsModulePath();
-    if (!path) {
-        return {};
-    }
     // Loaded for the life of the process: vips cannot be shut down and started again.
-    void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return {};
-    }
-    VipsModule found{
-        .thumbnail =
-            reinterpret_cast<PomiVipsThumbnailFunction>(dlsym(handle, pomiVipsThumbnailSymbol)),
-        .free = reinterpret_cast<PomiVipsFreeFunction>(dlsym(handle, pomiVipsFreeSymbol)),
+    std::string why;
+    const VipsModule found{
+        .thumbnail = reinterpret_cast<PomiVipsThumbnailFunction>(
+            loadModuleSymbol(vipsModuleFile, pomiVipsThumbnailSymbol, why)),
+        .free = reinterpret_cast<PomiVipsFreeFunction>(
+            loadModuleSymbol(vipsModuleFile, pomiVipsFreeSymbol, why)),
     };
     if (found.thumbnail == nullptr || found.free == nullptr) {
-        dlclose(handle);
         return {};
     }
     return found;

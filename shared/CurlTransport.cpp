@@ -27,8 +27,8 @@ CurlGetFunction curlGet()
 {
     static const CurlGetFunction get = [] {
         std::string why;
-        return reinterpret_cast<CurlGetFunction>(loadModuleSymbol(
-            POMI_CURL_MODULE_FROM_BINDIR, POMI_CURL_MODULE_BUILD_PATH, curlGetSymbol, why));
+        return reinterpret_cast<CurlGetFunction>(
+            loadModuleSymbol("pomi-curl-transport.so", curlGetSymbol, why));
     }();
     return get;
 }

@@ -38,6 +38,8 @@ protected:
         {"PATH", "/usr/bin:/bin"},
         {"LC_ALL", "ja_JP.UTF-8"},
         {"TZ", "Asia/Tokyo"},
+        // The build's modules, which the test is given.
+        {"POMIRADIO_MODULE_DIR", qEnvironmentVariable("POMIRADIO_MODULE_DIR")},
     };
 
     Outcome run(const QStringList& arguments)

@@ -10,6 +10,8 @@ build=${BUILD:-$repo/build/dev}
 onair=$build/pomiOnAir/pomiOnAir
 widgets=$build/pomiRadioWidget/pomiRadioWidget
 source "$repo/scripts/private-session.sh"
+# The build's own modules: the programs look nowhere else in a build folder.
+export POMIRADIO_MODULE_DIR=$build/modules
 # A run that is timed out still ends what it started.
 trap 'exit 143' TERM INT
 
