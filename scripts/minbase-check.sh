@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the pomi package on a fresh minimal Debian 12 (debootstrap's minbase, in a chroot)
 # without its recommendations, as someone who wants no libvips would, prints apt's figures and
-# checks that no libvips came along, then starts the programs there: pomi with the demo reading,
-# pomiOnAir and the widget host on a virtual display of this machine, each screenshot into
-# OUT_DIR. Needs root and Debian's mirror; takes a few minutes.
+# checks that no libvips came along, then starts the programs there: pomi with the demo reading
+# (also through its card module), pomiOnAir and the widget host on a virtual display of this
+# machine, each screenshot into OUT_DIR. Needs root and Debian's mirror; takes a few minutes.
 #
 #   scripts/minbase-check.sh PACKAGE_DIR OUT_DIR   (PACKAGE_DIR: scripts/release-packages.sh's)
 set -euo pipefail
@@ -45,10 +45,13 @@ if inside dpkg-query -W -f='${Package}\n' | grep -i vips; then
     exit 1
 fi
 
+inside mkdir -p -m 700 /run/user/0
 echo "\$ POMIRADIO_DEMO=1 pomi now"
 inside env POMIRADIO_DEMO=1 pomi now
+# The card module, from where the package put it.
+echo "\$ POMIRADIO_DEMO=1 pomi card --json"
+inside env POMIRADIO_DEMO=1 pomi card --json
 
-inside mkdir -p -m 700 /run/user/0
 # start NAME WINDOW_TITLE: the program with the demo reading, until its window is shown.
 start() {
     inside env POMIRADIO_DEMO=1 "$1" >"$out/$1.log" 2>&1 &
