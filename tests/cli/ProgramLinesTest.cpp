@@ -4,6 +4,7 @@
 #include "BundleInfo.h"
 #include "TemporaryDirectory.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -47,6 +48,10 @@ protected:
             "PATH=/usr/bin:/bin",
             "POMIRADIO_DEMO=1",
         };
+        // The build's modules, which the test is given.
+        if (const char* modules = std::getenv("POMIRADIO_MODULE_DIR")) {
+            environment.push_back(std::string("POMIRADIO_MODULE_DIR=") + modules);
+        }
         const pid_t pid = fork();
         if (pid == 0) {
             const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
