@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioCard.h"
 #include "RadioCardImage.h"
 #include "TestImages.h"

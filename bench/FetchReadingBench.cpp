@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LoopbackStation.h"
 #include "MemoryDefaultsStore.h"
 #include "RadioClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the running application does with one hand-over of a megabyte of links, on its GUI
 // thread: the request decoded and the links followed. The whole of it is the longest the window
 // is held, since the channel reads the message in slices in between other events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the three stations and the cover host over HTTPS from 127.0.0.1 under the built-in host
 // names, badly: each request gets the next answer of a fixed round of good pages, slow ones,
 // server errors, bodies that hang, oversized and garbled ones. For soak runs of the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves the sample J-WAVE page and its cover over HTTPS from 127.0.0.1 under the built-in host
 // names, so that a program can be measured against a real exchange without leaving this
 // computer. Prints the environment that sends a program there, one NAME=VALUE a line, then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest Qt Widgets program that shows what the desktop programs show at their start: a
 // tray icon and a window with a label in the Japanese face. scripts/measure-memory.sh and
 // onair_bench measure the desktop programs against it. It says on standard error when its window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long pomiOnAir takes from its start until its main window is up, with a cached reading
 // to show: the path a user waits on at login.
 #include "RadioClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CoverThumbnail.h"
 #include "TestImages.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BundleInfo.h"
 #include "LoopbackStation.h"
 #include "MemoryDefaultsStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The card command's options live apart from its drawing, so that pomi's help lists them without
 // loading the card module.
 #include "Commands.h"

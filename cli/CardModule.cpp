@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CardModule.h"
 
 #include "Commands.h"

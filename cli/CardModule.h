@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // `pomi card` draws through Qt, which no other command needs: it lives in a module that pomi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileDescriptorInput.h"
 
 #include <cerrno>

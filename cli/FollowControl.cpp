@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FollowControl.h"
 
 #include <cerrno>

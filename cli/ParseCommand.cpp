@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Commands.h"
 #include "JsonOutput.h"
 #include "RadioPageParser.h"

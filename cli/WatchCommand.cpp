@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Commands.h"
 #include "FavouriteArtists.h"
 #include "JsonOutput.h"

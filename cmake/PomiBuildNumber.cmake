@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # POMI_BUILD_NUMBER_VALUE: the build number the programs report. A value given in the cache wins;
 # otherwise a git checkout gives its commit count, read at configure time; otherwise none.
 set(POMI_BUILD_NUMBER_VALUE "${POMI_BUILD_NUMBER}")

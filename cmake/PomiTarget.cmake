@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile policy shared by every pomi target: warnings, warnings-as-errors in CI, hardening,
 # build paths left out, sanitizers, fuzzing coverage.
 function(pomi_target_defaults target)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopLinkOpener.h"
 
 #include <QDesktopServices>

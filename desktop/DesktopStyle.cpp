@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopStyle.h"
 
 #include <QPainter>

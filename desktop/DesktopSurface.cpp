@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopSurface.h"
 
 #include <QWidget>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopSurfaces.h"
 
 #include "LayerShellDesktop.h"

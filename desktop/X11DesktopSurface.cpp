@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "X11DesktopSurface.h"
 
 #include "X11Desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cover-URL rule: an accepted text is exactly "https://" + host + a path that reads, with
 // its percent escapes decoded, "/image/" and 40 hexadecimal digits; and that form, written
 // plainly, is always accepted. The first byte picks the cover host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reading cache entry: whatever decodes encodes again, that text decodes to the same entry,
 // and encoding that entry gives the same text once more.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cover thumbnail: whatever it makes of the bytes is a JPEG of at most 160 pixels a side
 // that decodes again, every pixel of it.
 

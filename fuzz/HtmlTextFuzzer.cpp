@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text layer against the plain references of TextReference.h. The first two bytes choose a
 // needle inside the text and a character count; the rest is the text.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page parser with the station picked by the first byte and the rest as the page. Whatever
 // it returns must be a track the system can show: fields of valid UTF-8 with 1 to 220
 // characters, the aired time in the station's clock form, and a cover only from J-WAVE and only

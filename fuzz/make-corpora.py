@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzzers' seed corpora under fuzz/corpus/. Run it again after changing a seed here;
 the files it writes are kept in the repository so that CI needs neither this script's tools nor
 a network. Images need ImageMagick's convert."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the scalable application icon at the pixel sizes a tray and a menu ask the icon theme
 // for, so that desktops that do not scale SVG icons themselves still find a sharp one.
 #include <cstdlib>

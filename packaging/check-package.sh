@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages from a configured and built folder into a temporary folder and
 # checks what a fresh system needs from them: pomi with the libraries the programs load at start
 # and the files that register the programs, their icon and the link scheme with the desktop;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The pomionair:// links end to end on an X display (run it under xvfb-run): the build installed
 # into a temporary prefix, its desktop entries registered in a temporary $XDG_DATA_HOME as a
 # desktop does, then a running pomiOnAir reached twice through the desktop's URL opener: by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LoadableModule.h"
 
 #include <dlfcn.h>

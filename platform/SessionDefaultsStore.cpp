@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SessionDefaultsStore.h"
 
 template <typename Value>

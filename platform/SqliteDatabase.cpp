@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SqliteDatabase.h"
 
 #include "PrivateFiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SqliteDefaultsStore.h"
 
 #include "XdgPaths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pomiOnAir program: the model with its main window, desktop card and tray, one running
 // instance per session.
 #include "BootClockTimer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "EntryJson.h"
 
 #include "JsonOutput.h"

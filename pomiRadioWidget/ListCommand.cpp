@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BundleInfo.h"
 #include "PomiRadioWidget.h"
 #include "SqliteWidgetStore.h"

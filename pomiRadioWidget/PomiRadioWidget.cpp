@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PomiRadioWidget.h"
 
 #include "BundleInfo.h"

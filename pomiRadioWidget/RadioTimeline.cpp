@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioTimeline.h"
 
 #include "RadioClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioWidgetSettings.h"
 
 RadioStation RadioWidgetSettings::resolvedStation() const

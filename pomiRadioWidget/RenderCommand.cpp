@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OffscreenApplication.h"
 #include "PictureScale.h"
 #include "PomiRadioWidget.h"

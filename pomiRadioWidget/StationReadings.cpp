@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "StationReadings.h"
 
 #include "RadioClient.h"

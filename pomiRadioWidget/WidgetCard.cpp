@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetCard.h"
 
 #include "BundleInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetLog.h"
 
 #include "BundleInfo.h"

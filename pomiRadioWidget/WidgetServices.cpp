@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetServices.h"
 
 #include "ProgramServices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetStation.h"
 
 std::string WidgetStation::title() const

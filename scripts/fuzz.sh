@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each fuzz target of the fuzz preset over its seed corpus for a bounded time:
 #   scripts/fuzz.sh [SECONDS [TARGET...]]     (default 60 seconds each, every target)
 # A crash, a leak, a time-out or a broken property ends it with a non-zero exit and prints the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the measuring scripts. start_loopback_station BUILD_DIR DIR [jpeg|png] starts bench's
 # loopback_station (the sample J-WAVE page and its cover over HTTPS on 127.0.0.1), exports the
 # environment it prints (POMIRADIO_CA_FILE, POMIRADIO_CONNECT_TO and the other stations' hosts,

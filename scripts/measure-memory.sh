@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Resident memory of the two desktop programs while idle, as a user would run them: pomiOnAir
 # with its desktop card shown, and the widget host with four placed widgets, beside the minimal
 # Qt Widgets program (bench/MinimalQtProgram.cpp: a tray icon and a label in the Japanese face),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU time of one whole `pomi now` process (and of the other one-shot commands), as a status bar
 # or a script starts it: against the sample J-WAVE page over loopback HTTPS (bench's
 # loopback_station, reached through POMIRADIO_CONNECT_TO), once trusting only the loopback

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What each placed widget costs the widget host while it idles: the host runs once with 4 and
 # once with 64 widgets (over the three stations, read from the sample J-WAVE page over loopback
 # HTTPS; the other two stations' hosts are a closed local port), each on its own Xvfb display

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the pomi package on a fresh minimal Debian 12 (debootstrap's minbase, in a chroot)
 # without its recommendations, as someone who wants no libvips would, prints apt's figures and
 # checks that no libvips came along, then starts the programs there: pomi with the demo reading

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the README's pictures of the programs as they are now: the main window, the desktop
 # card, the widgets in both sizes and the tray menu, from the built programs on a virtual
 # display with the demo reading (no network). Writes them into docs/ (or $OUT).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by scripts that run the programs on a display of their own: a temporary home with its
 # own XDG folders, the demo reading (no network), log lines on standard error, and the programs
 # they start (append their ids to `pids`) ended and the folders removed on exit.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages as a release would, twice: each time from its own copy of the
 # checkout in a folder of a different name and depth, in a Release build of only what the
 # packages hold, with the same SOURCE_DATE_EPOCH (default: the time of the last commit). Fails

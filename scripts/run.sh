@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing and builds pomi. On a desktop it starts the tray application and the
 # widget host; without a display it shows what pomi reads: the bundled sample page of each
 # station, then what is on air now, and draws each station's card into build/dev/cards/.

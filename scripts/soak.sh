@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A long run of both desktop programs against stations that answer badly: pomiOnAir with its
 # desktop card, and the widget host with 32 placed widgets, both reading from bench's
 # hostile_station over loopback HTTPS (slow answers, server errors, bodies that hang, garbage,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // libcurl and the two dozen libraries it brings (TLS, Kerberos, LDAP, SSH, IDN, …) live in a

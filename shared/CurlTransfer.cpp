@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CurlModule.h"
 #include "TextBlanks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FavouriteArtists.h"
 
 #include "TextFolding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FetchError.h"
 
 std::string detailText(const FetchError& error)

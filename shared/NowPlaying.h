@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The now-playing core: stations, readings, the reading pipeline and page parsing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ParsedURL.h"
 
 #include <uriparser/Uri.h>

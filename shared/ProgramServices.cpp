@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ProgramServices.h"
 
 #include "CurlTransport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioClient.h"
 
 #include "ArtworkDownload.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioClientCache.h"
 
 #include "Base64.h"

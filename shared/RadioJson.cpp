@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioJson.h"
 
 #include "ParsedURL.h"

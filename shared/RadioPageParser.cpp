@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioPageParser.h"
 
 #include "HtmlText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioReading.h"
 
 // Function-local statics: built once on first use, safely under concurrent first use.

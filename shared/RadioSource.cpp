@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioSource.h"
 
 namespace RadioSource {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioStatus.h"
 
 std::string_view statusLabel(RadioStatus status)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RefreshSchedule.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SongSearch.h"
 
 #include <uriparser/Uri.h>

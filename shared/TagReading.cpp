@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tag patterns of the common written form matched without the pattern engine (see TagReading in
 // TagSearch.h); the differential tests hold every piece against the engine.
 #include "TagText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TagSearch.h"
 
 #include "TagText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TextFolding.h"
 
 #include <unicode/normalizer2.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HtmlText.h"
 #include "RadioPageParser.h"
 #include "TagSearch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thumbnails that need libvips, built as a module of its own and loaded on first need: the
 // programs stay free of libvips and the libraries it brings until a cover that needs them
 // arrives.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The boundary between the process and the loadable module that holds libvips. libvips brings

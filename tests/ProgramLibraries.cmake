@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when one of PROGRAMS (separated by "|") needs a library matching FORBIDDEN (a regular
 # expression) at start, directly or through another library: such a library belongs in a module
 # that is loaded on first need (libvips in the thumbnail module, libcurl in the transfer module,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "KernelTimer.h"
 #include "WidgetClock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetEditDialog.h"
 
 #include "QtText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetFamily.h"
 
 QSize widgetSize(WidgetFamily family)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetGallery.h"
 
 #include "LoginItemAction.h"

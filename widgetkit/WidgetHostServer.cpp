@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetHostServer.h"
 
 #include "QtText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayerDesktopSurface.h"
 
 #include <QEvent>

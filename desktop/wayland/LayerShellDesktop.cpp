@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LayerShellDesktop.h"
 
 #include "LayerDesktopSurface.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ClientReadingSource.h"
 
 #include "RadioClient.h"

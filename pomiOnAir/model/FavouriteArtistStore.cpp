@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FavouriteArtistStore.h"
 
 #include "TextFolding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FavouriteWatch.h"
 
 #include "FavouriteArtists.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OnAirApplication.h"
 
 #include "BootClockTimer.h"

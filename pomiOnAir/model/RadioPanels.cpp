@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioPanels.h"
 
 #include "AtomicFile.h"

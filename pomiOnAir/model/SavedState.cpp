@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SavedState.h"
 
 #include "OnAirSettings.h"

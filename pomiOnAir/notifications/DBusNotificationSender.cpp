@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DBusNotificationSender.h"
 
 #include "BundleInfo.h"

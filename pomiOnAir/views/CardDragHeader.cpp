@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CardDragHeader.h"
 
 #include "CardPlacement.h"

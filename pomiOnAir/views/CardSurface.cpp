@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CardSurface.h"
 
 #include "CardBackground.h"

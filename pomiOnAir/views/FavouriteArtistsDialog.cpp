@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FavouriteArtistsDialog.h"
 
 #include "FavouriteWatch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PanelDialogs.h"
 
 #include "CoverStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioCommandMenu.h"
 
 #include "RadioPanels.h"

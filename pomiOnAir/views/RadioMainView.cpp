@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioMainView.h"
 
 #include "BundleInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioMainWindow.h"
 
 #include "DesktopApplication.h"

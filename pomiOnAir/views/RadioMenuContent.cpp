@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioMenuContent.h"
 
 #include "LoginItemAction.h"

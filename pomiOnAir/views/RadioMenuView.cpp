@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioMenuView.h"
 
 #include "AppIcon.h"

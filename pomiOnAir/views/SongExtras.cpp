@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SongExtras.h"
 
 #include "OnAirSettings.h"

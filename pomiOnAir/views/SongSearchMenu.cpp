@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SongSearchMenu.h"
 
 #include "LinkOpener.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MusicNoteSymbol.h"
 
 #include <QTransform>

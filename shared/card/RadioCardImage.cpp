@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioCardImage.h"
 
 #include "CardBackground.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Fixtures.h"
 #include "HttpsTestServer.h"
 #include "RadioSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioCard.h"
 #include "RadioCardWidget.h"
 

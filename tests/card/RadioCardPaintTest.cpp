@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CardBackground.h"
 #include "RadioCard.h"
 #include "RadioCardImage.h"

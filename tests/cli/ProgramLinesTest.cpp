@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three programs as a user starts them: their help, their version, and a normal run that
 // says nothing on standard error.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serves one saved J-WAVE page over HTTPS from 127.0.0.1 under a test host name, for tests that
 // run the programs themselves. Prints the environment that sends them there, one NAME=VALUE a
 // line, then serves until SIGTERM or SIGINT.

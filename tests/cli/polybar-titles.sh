@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `pomi bar --format polybar` in the real polybar, on an X display (run it under xvfb-run). One
 # bar's script module runs pomi against a station page whose song is full of polybar's own
 # markup; a second bar shows the same song from a file with a zero-width space after every "%",

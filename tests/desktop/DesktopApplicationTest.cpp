@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopApplication.h"
 
 #include "DesktopStyle.h"

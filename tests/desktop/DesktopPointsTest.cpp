@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopPoints.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopSurfacePath.h"
 
 #include "TestEnvironment.h"

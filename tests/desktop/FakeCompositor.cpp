@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FakeCompositor.h"
 
 #include "relative-pointer-unstable-v1-server-protocol.h"

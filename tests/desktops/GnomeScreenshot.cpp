@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pomi-gnome-screenshot FILE: a picture of the whole GNOME Shell screen, as the shell itself
 // composes it, written to FILE (PNG). The shell takes screenshots only for the desktop's own
 // screenshot tool, so this takes that tool's name on the session bus first.

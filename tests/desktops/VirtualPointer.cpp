@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pointer device for a Wayland compositor that has none (a headless one): its seat then
 // offers a pointer to clients, and the test drives it through this device as a mouse would, by
 // lines on standard input:

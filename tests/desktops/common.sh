@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by each desktop's script: the programs as a user runs them on that desktop, checked from
 # outside through the X server (xprop, xwininfo, xdotool, wmctrl) against another program's
 # ordinary window. A desktop's script starts its compositor or window manager, points DISPLAY at

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The card and the widgets on GNOME: GNOME Shell (or, without it, its compositor mutter) as a
 # headless Wayland session with a virtual monitor. The programs run through XWayland, as they do
 # on a GNOME desktop.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The card and the widgets on KDE's compositor, KWin, as a headless Wayland session with a
 # virtual output: the programs run through XWayland. KWin starts this script again inside its
 # session, where the checks run.

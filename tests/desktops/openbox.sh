@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The card and the widgets under openbox, a reparenting stacking window manager without a
 # compositor, on a virtual X screen.
 source "$(dirname "$0")/common.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads screenshots (binary PPM, as grim -t ppm writes them) for the desktop tests.
 
   pixels.py box SHOT.ppm BACKGROUND X Y W H

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs each desktop's script (every script in this folder but the shared ones), each bounded in
 # time, and fails when any of them fails. A desktop that cannot run here says so and counts as
 # neither. Needs the programs built (scripts/test.sh, or BUILD=folder).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The desktop card and two widgets on sway (wlroots, the layer shell), headless, looked at from
 # outside the programs: sway's own view of its windows and workspaces, screenshots compared by
 # their pixels, and a pointer device driven as a mouse would be. Checks the places the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ArtworkDownload.h"
 
 #include "CurlTransport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ArtworkURL.h"
 
 #include <string>

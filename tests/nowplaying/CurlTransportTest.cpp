@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CurlTransport.h"
 
 #include "HttpsTestServer.h"

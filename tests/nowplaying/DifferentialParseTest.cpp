@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsers search a page only where a match can lie; here each of them is held against the
 // same steps run with every pattern over the whole text, on many pages built at random from the
 // pieces that decide where a match lies.

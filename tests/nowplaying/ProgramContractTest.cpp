@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ProgramContract.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioClientCache.h"
 
 #include "FakeTransport.h"

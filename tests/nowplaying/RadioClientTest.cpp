@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioClient.h"
 
 #include "FakeRadioServices.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FetchError.h"
 #include "RadioReading.h"
 #include "RadioSource.h"

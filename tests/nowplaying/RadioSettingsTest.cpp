@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioSettings.h"
 
 #include "TestEnvironment.h"

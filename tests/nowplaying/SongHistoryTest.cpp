@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SongHistory.h"
 
 #include "ChildProcesses.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TextLimits.h"
 
 #include <gtest/gtest.h>

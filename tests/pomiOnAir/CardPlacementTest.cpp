@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CardPlacement.h"
 
 #include <gtest/gtest.h>

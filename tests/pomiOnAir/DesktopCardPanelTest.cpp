@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "DesktopCardPanel.h"
 
 #include "CardPlacement.h"

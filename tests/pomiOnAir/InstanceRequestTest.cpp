@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "InstanceRequest.h"
 
 #include "LaunchArguments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioMainContent.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CoverStore.h"
 #include "Fixtures.h"
 #include "PanelsHarness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PanelsHarness.h"
 #include "RadioPanels.h"
 #include "SavedState.h"

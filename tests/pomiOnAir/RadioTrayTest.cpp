@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "RadioTray.h"
 
 #include "PanelsHarness.h"

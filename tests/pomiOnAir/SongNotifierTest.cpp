@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SongNotifier.h"
 
 #include "DBusNotificationSender.h"

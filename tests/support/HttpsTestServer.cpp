@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HttpsTestServer.h"
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MemoryDefaultsStore.h"
 
 std::optional<Bytes> MemoryDefaultsStore::data(std::string_view key) const

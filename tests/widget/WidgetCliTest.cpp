@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetCli.h"
 
 #include "BundleInfo.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BundleInfo.h"
 #include "MemoryLogSink.h"
 #include "RadioWidgetSettings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SqliteWidgetStore.h"
 
 #include "Fixtures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimelineScheduler.h"
 
 #include "WidgetKitFakes.h"

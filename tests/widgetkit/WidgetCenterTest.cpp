@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetCenter.h"
 
 #include "MemoryLogSink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "WidgetHost.h"
 
 #include "FileSizeLimit.h"
