@@ -3,12 +3,12 @@
 
 #include <QWidget>
 
-DesktopSurface::DesktopSurface(Spec spec, QWidget* content)
-    : m_spec(std::move(spec))
+DesktopSurface::DesktopSurface(Options options, QWidget* content)
+    : m_options(std::move(options))
     , m_content(content)
-    , m_drag(m_spec.dragThreshold)
+    , m_drag(m_options.dragThreshold)
 {
-    m_content->setFixedSize(m_spec.size);
+    m_content->setFixedSize(m_options.size);
 }
 
 DesktopSurface::~DesktopSurface()
@@ -32,7 +32,7 @@ void DesktopSurface::pointerMoved(QPoint global)
 {
     const DesktopDrag::Step step = m_drag.move(global);
     if (step.started) {
-        applyCursor(m_spec.dragCursor);
+        applyCursor(m_options.dragCursor);
     }
     if (step.place) {
         setPlace(*step.place);
@@ -45,7 +45,7 @@ void DesktopSurface::pointerReleased(Qt::MouseButton button, QPoint global)
         return;
     }
     if (m_drag.release()) {
-        applyCursor(m_spec.cursor);
+        applyCursor(m_options.cursor);
         Q_EMIT dragFinished(global);
     } else {
         Q_EMIT clicked(global);

@@ -24,8 +24,9 @@
 // top-left corner, y downwards.
 //
 // Backends. A window system plugs in by deriving from this class:
-// - it puts content() on screen at place(), cut to spec().outline, taking the pointer only inside
-//   spec().inputArea, and redraws it after contentChanged();
+// - it puts content() on screen at place(), cut to options().outline, taking the pointer only
+// inside
+//   options().inputArea, and redraws it after contentChanged();
 // - it reports the pointer through pointerPressed(), pointerMoved() and pointerReleased() with
 //   the pointer's global place, and shows the cursor that applyCursor() names; the gesture (click,
 //   context menu, drag and its threshold) is worked out here, once for every backend;
@@ -35,7 +36,7 @@ class DesktopSurface : public QObject {
     Q_OBJECT
 
 public:
-    struct Spec {
+    struct Options {
         // Names the surface to the window system (the X11 window's role, a layer surface's
         // namespace).
         QString role;
@@ -63,9 +64,9 @@ public:
     DesktopSurface(const DesktopSurface&) = delete;
     DesktopSurface& operator=(const DesktopSurface&) = delete;
 
-    const Spec& spec() const { return m_spec; }
+    const Options& options() const { return m_options; }
 
-    // What the surface shows; owned by the surface, spec().size large.
+    // What the surface shows; owned by the surface, options().size large.
     QWidget& content() const { return *m_content; }
 
     virtual QPoint place() const = 0;
@@ -97,12 +98,12 @@ Q_SIGNALS:
 
 protected:
     // Takes the content, which must not have a parent.
-    DesktopSurface(Spec spec, QWidget* content);
+    DesktopSurface(Options options, QWidget* content);
 
     virtual void applyCursor(Qt::CursorShape shape) = 0;
 
 private:
-    Spec m_spec;
+    Options m_options;
     QPointer<QWidget> m_content;
     DesktopDrag m_drag;
 };

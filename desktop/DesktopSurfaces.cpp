@@ -4,10 +4,11 @@
 #include "LayerShellDesktop.h"
 #include "X11DesktopSurface.h"
 
-std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopSurface::Spec spec, QWidget* content)
+std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopSurface::Options options,
+                                                   QWidget* content)
 {
-    if (std::unique_ptr<DesktopSurface> layer = LayerShellDesktop::makeSurface(spec, content)) {
+    if (std::unique_ptr<DesktopSurface> layer = LayerShellDesktop::makeSurface(options, content)) {
         return layer;
     }
-    return std::make_unique<X11DesktopSurface>(std::move(spec), content);
+    return std::make_unique<X11DesktopSurface>(std::move(options), content);
 }

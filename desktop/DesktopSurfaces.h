@@ -9,4 +9,5 @@ class QWidget;
 
 // The desktop surface for this session's window system, with the content given (which must not
 // have a parent). The one place where a program's surfaces get their backend.
-std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopSurface::Spec spec, QWidget* content);
+std::unique_ptr<DesktopSurface> makeDesktopSurface(DesktopSurface::Options options,
+                                                   QWidget* content);

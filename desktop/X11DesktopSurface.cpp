@@ -10,13 +10,13 @@
 
 namespace {
 
-QPainterPath outlineOf(const DesktopSurface::Spec& spec)
+QPainterPath outlineOf(const DesktopSurface::Options& options)
 {
-    if (!spec.outline.isEmpty()) {
-        return spec.outline;
+    if (!options.outline.isEmpty()) {
+        return options.outline;
     }
     QPainterPath whole;
-    whole.addRect(QRectF(QPointF(), QSizeF(spec.size)));
+    whole.addRect(QRectF(QPointF(), QSizeF(options.size)));
     return whole;
 }
 
@@ -56,14 +56,14 @@ public:
         , m_surface(surface)
         , m_cut(nullptr)
     {
-        const Spec& spec = surface.spec();
-        setObjectName(spec.role);
-        setWindowRole(spec.role);
-        setWindowTitle(spec.title.isEmpty() ? spec.role : spec.title);
-        setAccessibleName(spec.accessibleName);
-        setToolTip(spec.toolTip);
-        setCursor(spec.cursor);
-        setFixedSize(spec.size);
+        const Options& options = surface.options();
+        setObjectName(options.role);
+        setWindowRole(options.role);
+        setWindowTitle(options.title.isEmpty() ? options.role : options.title);
+        setAccessibleName(options.accessibleName);
+        setToolTip(options.toolTip);
+        setCursor(options.cursor);
+        setFixedSize(options.size);
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
@@ -74,7 +74,7 @@ public:
         content->setParent(this);
         content->move(0, 0);
         content->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_cut = new CornerCut(outlineOf(spec), this);
+        m_cut = new CornerCut(outlineOf(options), this);
         m_cut->setGeometry(rect());
     }
 
@@ -107,7 +107,7 @@ private:
     // no shape (the offscreen platform).
     bool inInputArea(QPoint local) const
     {
-        const auto& area = m_surface.spec().inputArea;
+        const auto& area = m_surface.options().inputArea;
         return !area || area->contains(local);
     }
 
@@ -115,8 +115,8 @@ private:
     CornerCut* m_cut;
 };
 
-X11DesktopSurface::X11DesktopSurface(Spec spec, QWidget* content)
-    : DesktopSurface(std::move(spec), content)
+X11DesktopSurface::X11DesktopSurface(Options options, QWidget* content)
+    : DesktopSurface(std::move(options), content)
     , m_window(std::make_unique<Window>(*this, content))
 {
     m_window->winId();
@@ -152,7 +152,7 @@ void X11DesktopSurface::show()
     X11Desktop::prepareDesktopWindow(*m_window);
     m_window->show();
     // Qt gives a window that is not transparent for input its whole extent when it maps it.
-    X11Desktop::setInputArea(*m_window, spec().inputArea);
+    X11Desktop::setInputArea(*m_window, options().inputArea);
     X11Desktop::requestDesktopStates(*m_window);
     m_awaitingExpose = true;
 }
@@ -184,7 +184,7 @@ bool X11DesktopSurface::eventFilter(QObject* watched, QEvent* event)
         m_awaitingExpose = false;
         // By now every manager has mapped the window.
         X11Desktop::requestDesktopStates(*m_window);
-        X11Desktop::setInputArea(*m_window, spec().inputArea);
+        X11Desktop::setInputArea(*m_window, options().inputArea);
     }
     return DesktopSurface::eventFilter(watched, event);
 }
@@ -195,7 +195,7 @@ void X11DesktopSurface::cutCorners()
     m_cutByShape = !X11Desktop::compositorRunning();
     m_window->setCornerCut(!m_cutByShape);
     if (m_cutByShape) {
-        m_window->setMask(QRegion(outlineOf(spec()).toFillPolygon().toPolygon()));
+        m_window->setMask(QRegion(outlineOf(options()).toFillPolygon().toPolygon()));
     } else {
         m_window->clearMask();
     }

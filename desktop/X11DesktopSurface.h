@@ -19,7 +19,7 @@ class X11DesktopSurface final : public DesktopSurface {
     Q_OBJECT
 
 public:
-    X11DesktopSurface(Spec spec, QWidget* content);
+    X11DesktopSurface(Options options, QWidget* content);
     ~X11DesktopSurface() override;
 
     QPoint place() const override;

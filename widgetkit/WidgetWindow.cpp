@@ -16,7 +16,7 @@ const QString WidgetWindow::removeText = QStringLiteral("ウィジェットを�
 
 namespace {
 
-DesktopSurface::Spec widgetSpec(const WidgetDeclaration& declaration, WidgetFamily family)
+DesktopSurface::Options widgetOptions(const WidgetDeclaration& declaration, WidgetFamily family)
 {
     return {
         .role = qText(declaration.kind),
@@ -44,7 +44,7 @@ WidgetWindow::WidgetWindow(const WidgetDeclaration& declaration, std::string id,
     // The surface cuts the outline, smoothly where it can; the frame's own one-bit shape would
     // leave steps.
     m_frame->clearMask();
-    m_surface = makeSurface(widgetSpec(declaration, family), m_frame);
+    m_surface = makeSurface(widgetOptions(declaration, family), m_frame);
     connect(m_frame, &WidgetFrame::entryShown, m_surface.get(), &DesktopSurface::contentChanged);
     connect(m_surface.get(), &DesktopSurface::dragFinished, this,
             [this] { Q_EMIT moved(place()); });

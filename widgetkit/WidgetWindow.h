@@ -22,7 +22,7 @@ class WidgetWindow final : public QObject {
 
 public:
     using SurfaceFactory =
-        std::function<std::unique_ptr<DesktopSurface>(DesktopSurface::Spec, QWidget* content)>;
+        std::function<std::unique_ptr<DesktopSurface>(DesktopSurface::Options, QWidget* content)>;
 
     WidgetWindow(const WidgetDeclaration& declaration, std::string id, WidgetFamily family,
                  bool editable, const SurfaceFactory& makeSurface);

@@ -30,20 +30,20 @@ QRect scaled(QRect area, qreal scale)
 
 } // namespace
 
-LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content)
-    : DesktopSurface(std::move(spec), content)
+LayerDesktopSurface::LayerDesktopSurface(WaylandDisplay& display, Options options, QWidget* content)
+    : DesktopSurface(std::move(options), content)
     , m_qtScale(qtScale())
-    , m_surface(display, this->spec().role.toStdString(),
-                (QSizeF(this->spec().size) * m_qtScale).toSize())
+    , m_surface(display, this->options().role.toStdString(),
+                (QSizeF(this->options().size) * m_qtScale).toSize())
 {
     content->setAttribute(Qt::WA_DontShowOnScreen);
     content->setAttribute(Qt::WA_QuitOnClose, false);
     // Whatever repaints the content, the surface follows.
     content->installEventFilter(this);
-    if (const std::optional<QRect>& area = this->spec().inputArea) {
+    if (const std::optional<QRect>& area = this->options().inputArea) {
         m_surface.setInputArea(scaled(*area, m_qtScale));
     }
-    m_surface.setCursor(this->spec().cursor);
+    m_surface.setCursor(this->options().cursor);
     connect(&m_surface, &LayerSurface::pressed, this,
             [this](Qt::MouseButton button, QPoint at) { pointerPressed(button, fromLayout(at)); });
     connect(&m_surface, &LayerSurface::moved, this,
@@ -63,13 +63,13 @@ LayerDesktopSurface::~LayerDesktopSurface()
 // The surface is no window of Qt's, so the tool tip is shown by hand, as a window at the pointer.
 void LayerDesktopSurface::followForToolTip()
 {
-    if (spec().toolTip.isEmpty()) {
+    if (options().toolTip.isEmpty()) {
         return;
     }
     m_toolTipTimer.setSingleShot(true);
     m_toolTipTimer.setInterval(toolTipDelay);
     connect(&m_toolTipTimer, &QTimer::timeout, this,
-            [this] { QToolTip::showText(m_toolTipPlace, spec().toolTip); });
+            [this] { QToolTip::showText(m_toolTipPlace, options().toolTip); });
     connect(&m_surface, &LayerSurface::moved, this, [this](QPoint global) {
         if (dragging()) {
             return;
@@ -144,10 +144,10 @@ void LayerDesktopSurface::draw()
     image.setDevicePixelRatio(m_qtScale * scale);
     image.fill(Qt::transparent);
     content().render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    if (!spec().outline.isEmpty()) {
+    if (!options().outline.isEmpty()) {
         QPainter painter(&image);
-        QPainterPath outside = spec().outline;
-        outside.addRect(QRectF(QPointF(), QSizeF(spec().size)));
+        QPainterPath outside = options().outline;
+        outside.addRect(QRectF(QPointF(), QSizeF(options().size)));
         outside.setFillRule(Qt::OddEvenFill);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);

@@ -16,7 +16,7 @@ class LayerDesktopSurface final : public DesktopSurface {
     Q_OBJECT
 
 public:
-    LayerDesktopSurface(WaylandDisplay& display, Spec spec, QWidget* content);
+    LayerDesktopSurface(WaylandDisplay& display, Options options, QWidget* content);
     ~LayerDesktopSurface() override;
 
     QPoint place() const override { return fromLayout(m_surface.place()); }

@@ -29,8 +29,8 @@ void LayerShellDesktop::enable()
     state().enabled = true;
 }
 
-std::unique_ptr<DesktopSurface> LayerShellDesktop::makeSurface(const DesktopSurface::Spec& spec,
-                                                               QWidget* content)
+std::unique_ptr<DesktopSurface>
+LayerShellDesktop::makeSurface(const DesktopSurface::Options& options, QWidget* content)
 {
     State& current = state();
     if (!current.enabled) {
@@ -47,5 +47,5 @@ std::unique_ptr<DesktopSurface> LayerShellDesktop::makeSurface(const DesktopSurf
     if (current.display == nullptr) {
         return nullptr;
     }
-    return std::make_unique<LayerDesktopSurface>(*current.display, spec, content);
+    return std::make_unique<LayerDesktopSurface>(*current.display, options, content);
 }

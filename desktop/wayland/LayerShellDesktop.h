@@ -16,6 +16,7 @@ void enable();
 
 // A layer surface with the content, when the process uses the layer shell and its compositor
 // can be reached; nothing otherwise, and the content stays the caller's.
-std::unique_ptr<DesktopSurface> makeSurface(const DesktopSurface::Spec& spec, QWidget* content);
+std::unique_ptr<DesktopSurface> makeSurface(const DesktopSurface::Options& options,
+                                            QWidget* content);
 
 } // namespace LayerShellDesktop

@@ -40,7 +40,7 @@ std::optional<std::size_t> mainScreenIndex()
     return static_cast<std::size_t>(index);
 }
 
-DesktopSurface::Spec cardSpec()
+DesktopSurface::Options cardOptions()
 {
     return {
         .role = QStringLiteral("pomiOnAir.desktopCard"),
@@ -71,7 +71,7 @@ CardSurface* cardContent(RadioPanels& panels)
 DesktopCardPanel::DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults,
                                    const SurfaceFactory& makeSurface)
     : m_defaults(defaults)
-    , m_surface(makeSurface(cardSpec(), cardContent(panels)))
+    , m_surface(makeSurface(cardOptions(), cardContent(panels)))
 {
     setObjectName("pomiOnAir.desktopCardPanel");
     setAttribute(Qt::WA_DontShowOnScreen);

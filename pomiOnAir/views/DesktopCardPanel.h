@@ -21,7 +21,7 @@ class DesktopCardPanel : public QWidget {
 
 public:
     using SurfaceFactory =
-        std::function<std::unique_ptr<DesktopSurface>(DesktopSurface::Spec, QWidget* content)>;
+        std::function<std::unique_ptr<DesktopSurface>(DesktopSurface::Options, QWidget* content)>;
 
     DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults,
                      const SurfaceFactory& makeSurface);

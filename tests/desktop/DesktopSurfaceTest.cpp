@@ -10,7 +10,7 @@
 
 namespace {
 
-DesktopSurface::Spec stripSpec(int threshold)
+DesktopSurface::Options stripOptions(int threshold)
 {
     return {
         .role = "test.surface",
@@ -28,7 +28,7 @@ DesktopSurface::Spec stripSpec(int threshold)
 
 struct Surface {
     explicit Surface(int threshold = 0)
-        : surface(stripSpec(threshold), new QWidget)
+        : surface(stripOptions(threshold), new QWidget)
     {
         surface.setPlace({400, 300});
         surface.show();
@@ -139,9 +139,9 @@ TEST(X11DesktopSurface, WithACompositorTheCornersAreClearWithASmoothEdge)
     auto* content = new QWidget;
     content->setAutoFillBackground(true);
     content->setPalette(QPalette(Qt::red));
-    DesktopSurface::Spec spec = stripSpec(0);
-    spec.outline.addRoundedRect(QRectF(0, 0, 320, 150), 20, 20);
-    X11DesktopSurface surface(spec, content);
+    DesktopSurface::Options options = stripOptions(0);
+    options.outline.addRoundedRect(QRectF(0, 0, 320, 150), 20, 20);
+    X11DesktopSurface surface(options, content);
     surface.show();
     // The offscreen platform composites, as a desktop with a compositor does.
     ASSERT_FALSE(surface.cutByShape());

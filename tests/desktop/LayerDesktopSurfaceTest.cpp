@@ -19,7 +19,7 @@ constexpr std::uint32_t bottomLayer = 1;
 constexpr std::uint32_t anchoredTopLeft = 1 | 4;
 constexpr std::uint32_t noKeyboard = 0;
 
-DesktopSurface::Spec cardSpec()
+DesktopSurface::Options cardOptions()
 {
     QPainterPath outline;
     outline.addRoundedRect(QRectF(0, 0, 120, 60), 20, 20);
@@ -85,7 +85,7 @@ TEST(LayerDesktopSurface, SitsOnTheBottomLayerAtItsPlaceAndDrawsAtTheOutputsScal
     Session session(2);
     ASSERT_NE(session.display, nullptr);
     QWidget* content = filled(Qt::red);
-    LayerDesktopSurface surface(*session.display, cardSpec(), content);
+    LayerDesktopSurface surface(*session.display, cardOptions(), content);
     surface.setPlace({300, 200});
     surface.show();
 
@@ -126,7 +126,7 @@ TEST(LayerDesktopSurface, ADragFollowsThePointersTravelAndMovesOnlyTheMargins)
 {
     Session session(1);
     ASSERT_NE(session.display, nullptr);
-    LayerDesktopSurface surface(*session.display, cardSpec(), filled(Qt::red));
+    LayerDesktopSurface surface(*session.display, cardOptions(), filled(Qt::red));
     QSignalSpy drops(&surface, &DesktopSurface::dragFinished);
     surface.setPlace({300, 200});
     surface.show();
@@ -154,7 +154,7 @@ TEST(LayerDesktopSurface, HidingTakesTheSurfaceAwayAndShowingBringsItBackInPlace
 {
     Session session(1);
     ASSERT_NE(session.display, nullptr);
-    LayerDesktopSurface surface(*session.display, cardSpec(), filled(Qt::red));
+    LayerDesktopSurface surface(*session.display, cardOptions(), filled(Qt::red));
     surface.setPlace({300, 200});
     surface.show();
     session.shown();

@@ -66,7 +66,7 @@ TEST(DesktopCardPanel, FirstShowSitsInTheTopRightCornerTakingThePointerOnlyOnIts
     const QRect area = available();
     EXPECT_EQ(window.geometry(), QRect(area.x() + area.width() - 342, area.y() + 24, 320, 150));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(fixture.card().surface().spec().inputArea, CardPlacement::stripRect({0, 0}));
+    EXPECT_EQ(fixture.card().surface().options().inputArea, CardPlacement::stripRect({0, 0}));
     EXPECT_EQ(window.toolTip(), "ドラッグして常駐カードを移動");
     EXPECT_EQ(window.cursor().shape(), Qt::OpenHandCursor);
 }
