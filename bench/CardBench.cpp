@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
+#include <QThread>
 
 namespace {
 
@@ -44,6 +45,23 @@ void BM_CardFull(benchmark::State& state)
 }
 
 BENCHMARK(BM_CardFull)->Unit(benchmark::kMillisecond);
+
+// The same card drawn on a thread of its own, as the desktop programs draw it: every picture
+// opens the card's faces anew and closes them when the thread ends.
+void BM_CardFullOnItsOwnThread(benchmark::State& state)
+{
+    const RadioCardContent content = radioCardContent(liveCard("夜明けの&ラジオ☆ スター"));
+    for (auto _ : state) {
+        QImage image;
+        QThread* drawing = QThread::create([&] { image = radioCardImage(content, 2); });
+        drawing->start();
+        drawing->wait();
+        delete drawing;
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_CardFullOnItsOwnThread)->Unit(benchmark::kMillisecond);
 
 // A title too long for the card: the size search runs to its end and the title is cut.
 void BM_CardFullLongTitle(benchmark::State& state)

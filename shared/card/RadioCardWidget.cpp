@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "RadioCardWidget.h"
 
+#include "CardDrawingThread.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -24,8 +26,30 @@ QSize RadioCardWidget::sizeHint() const
 
 void RadioCardWidget::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        m_picture = drawnPicture(pixels, ratio);
+    }
     QPainter painter(this);
-    paintRadioCard(painter, QRectF(rect()), m_content, palette());
+    painter.drawImage(QPointF(0, 0), m_picture);
+}
+
+QImage RadioCardWidget::drawnPicture(const QSize& pixels, qreal ratio) const
+{
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    // The card's font sizes are in points of this widget's screen.
+    picture.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+    picture.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+    picture.fill(Qt::transparent);
+    const QRectF frame(rect());
+    const QPalette colours = palette();
+    CardDrawingThread::instance().run([&] {
+        QPainter painter(&picture);
+        paintRadioCard(painter, frame, m_content, colours);
+    });
+    return picture;
 }
 
 void RadioCardWidget::changeEvent(QEvent* event)
@@ -40,6 +64,7 @@ void RadioCardWidget::refresh()
 {
     m_content = radioCardContent(m_card, locale());
     setAccessibleName(m_content.accessibleName());
+    m_picture = QImage();
     updateGeometry();
     update();
 }

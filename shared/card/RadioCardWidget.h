@@ -3,6 +3,7 @@
 
 #include "RadioCard.h"
 
+#include <QImage>
 #include <QWidget>
 
 // Hosts the reading card in a window: it draws the card's content over the whole widget and
@@ -32,7 +33,11 @@ protected:
 
 private:
     void refresh();
+    // The card over a transparent ground, drawn on the card drawing thread.
+    QImage drawnPicture(const QSize& pixels, qreal ratio) const;
 
     RadioCard m_card;
     RadioCardContent m_content;
+    // What paintEvent shows until the content, the palette, the size or the scale changes.
+    QImage m_picture;
 };
