@@ -75,6 +75,9 @@ DesktopCardPanel::DesktopCardPanel(RadioPanels& panels, DefaultsStore& defaults,
 {
     setObjectName("pomiOnAir.desktopCardPanel");
     setAttribute(Qt::WA_DontShowOnScreen);
+    // Qt still gives a widget that is not on screen a window and draws it: at no size, that
+    // costs nothing (a default-sized one keeps a 1.2 MB image shared with the X server).
+    setFixedSize(0, 0);
     setAttribute(Qt::WA_QuitOnClose, false);
     connect(static_cast<CardSurface*>(&m_surface->content()), &CardSurface::cardChanged,
             m_surface.get(), &DesktopSurface::contentChanged);
