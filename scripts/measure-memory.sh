@@ -6,8 +6,11 @@
 # which it builds first. Each runs under the same Xvfb display with private XDG folders and the
 # demo reading (no network), then waits, and its /proc figures are read. Prints VmRSS,
 # smaps_rollup and the mappings that cost the most, then each program's RSS and private memory
-# (Private_Clean + Private_Dirty, which does not depend on what else runs) against the minimal
-# program's.
+# (Private_Clean + Private_Dirty) against the minimal program's. Private_Clean counts the pages of
+# files that no other process has mapped, so on its own it would swing with whatever else runs:
+# a second copy of the minimal program runs throughout, as any desktop runs other Qt programs,
+# so that the pages every Qt program shares count as shared for each program measured. The
+# written pages alone (Private_Dirty), which depend on nothing else, are printed too.
 #
 #   scripts/measure-memory.sh [BUILD_DIR] [SECONDS]   (defaults: build/dev, 20)
 #
@@ -25,7 +28,14 @@ if [[ -z "${POMI_MEASURE_INNER:-}" ]]; then
 fi
 
 home=$(mktemp -d /tmp/pomi-memory-XXXXXX)
-trap 'rm -rf "$home"' EXIT
+helpers=()
+cleanup() {
+    for pid in "${helpers[@]}"; do
+        kill "$pid" && wait "$pid" || true
+    done
+    rm -rf "$home"
+}
+trap cleanup EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data
 export XDG_RUNTIME_DIR=$home/run XDG_CACHE_HOME=$home/cache
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -35,10 +45,9 @@ export POMIRADIO_MODULE_DIR=$build/modules
 unset DBUS_SESSION_BUS_ADDRESS
 if [[ -n "${POMI_MEASURE_COVER:-}" ]]; then
     "$build/bench/loopback_station" "$POMI_MEASURE_COVER" >"$home/station.env" &
-    station=$!
-    trap 'kill "$station"; wait "$station"; rm -rf "$home"' EXIT
+    helpers+=($!)
     until [[ $(wc -l <"$home/station.env") -ge 4 ]]; do
-        kill -0 "$station"
+        kill -0 "${helpers[0]}"
         sleep 0.1
     done
     while IFS= read -r line; do export "${line?}"; done <"$home/station.env"
@@ -65,7 +74,13 @@ report() {
     awk '/^VmRSS:/ { rss = $2 } END { printf "%s", rss }' "/proc/$pid/status" >"$home/rss-$name"
     awk '/^Private_(Clean|Dirty):/ { sum += $2 } END { printf "%s", sum }' \
         "/proc/$pid/smaps_rollup" >"$home/private-$name"
+    awk '/^Private_Dirty:/ { printf "%s", $2 }' "/proc/$pid/smaps_rollup" >"$home/dirty-$name"
 }
+
+# The companion: the other Qt program of the desktop.
+"$build/bench/minimal_qt_program" 2>/dev/null &
+companion=$!
+helpers+=("$companion")
 
 # The minimal Qt program first: what any Qt Widgets program with a tray icon costs here.
 "$build/bench/minimal_qt_program" 2>"$home/minimal.log" &
@@ -111,8 +126,9 @@ wait "$host" || true
 echo "== side by side (MB; ratio to the minimal Qt program)"
 for name in pomiOnAir pomiRadioWidget; do
     awk -v n="$name" -v r="$(cat "$home/rss-$name")" -v p="$(cat "$home/private-$name")" \
-        -v mr="$(cat "$home/rss-minimal")" -v mp="$(cat "$home/private-minimal")" 'BEGIN {
-        printf "%-16s RSS %6.1f (%.2fx of %.1f)  private %6.1f (%.2fx of %.1f)\n",
-            n, r / 1024, r / mr, mr / 1024, p / 1024, p / mp, mp / 1024
+        -v d="$(cat "$home/dirty-$name")" -v mr="$(cat "$home/rss-minimal")" \
+        -v mp="$(cat "$home/private-minimal")" -v md="$(cat "$home/dirty-minimal")" 'BEGIN {
+        printf "%-16s RSS %6.1f (%.2fx of %.1f)  private %6.1f (%.2fx of %.1f)  dirty %5.1f (%.2fx of %.1f)\n",
+            n, r / 1024, r / mr, mr / 1024, p / 1024, p / mp, mp / 1024, d / 1024, d / md, md / 1024
     }'
 done
