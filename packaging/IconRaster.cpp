@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -14,8 +14,9 @@ int main(int argc, char** argv)
         std::cerr << "usage: pomi_icon_raster SVG SIZE PNG\n";
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // The image plugins need an application, but drawing the SVG needs no platform: without one,
+    // nothing asks for a runtime folder that a build may not have.
+    QCoreApplication application(argc, argv);
     const int side = std::atoi(argv[2]);
     QImageReader reader(QString::fromLocal8Bit(argv[1]));
     reader.setScaledSize(QSize(side, side));
