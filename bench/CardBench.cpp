@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "CardDrawingThread.h"
 #include "RadioCard.h"
 #include "RadioCardImage.h"
 #include "TestImages.h"
@@ -46,9 +47,24 @@ void BM_CardFull(benchmark::State& state)
 
 BENCHMARK(BM_CardFull)->Unit(benchmark::kMillisecond);
 
-// The same card drawn on a thread of its own, as the desktop programs draw it: every picture
-// opens the card's faces anew and closes them when the thread ends.
-void BM_CardFullOnItsOwnThread(benchmark::State& state)
+// The same card drawn as the desktop programs draw it, on the card drawing thread, whose pool
+// thread does not split fills; the faces stay open between pictures, as within a refresh.
+void BM_CardFullOnTheDrawingThread(benchmark::State& state)
+{
+    const RadioCardContent content = radioCardContent(liveCard("夜明けの&ラジオ☆ スター"));
+    CardDrawingThread& drawing = CardDrawingThread::instance();
+    QImage image;
+    drawing.run([&] { image = radioCardImage(content, 2); });
+    for (auto _ : state) {
+        drawing.run([&] { image = radioCardImage(content, 2); });
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+BENCHMARK(BM_CardFullOnTheDrawingThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A card whose faces must be opened first: the first picture after an idle time.
+void BM_CardFullWithItsFacesOpened(benchmark::State& state)
 {
     const RadioCardContent content = radioCardContent(liveCard("夜明けの&ラジオ☆ スター"));
     for (auto _ : state) {
@@ -61,7 +77,7 @@ void BM_CardFullOnItsOwnThread(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_CardFullOnItsOwnThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardFullWithItsFacesOpened)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A title too long for the card: the size search runs to its end and the title is cut.
 void BM_CardFullLongTitle(benchmark::State& state)

@@ -1,55 +1,75 @@
 // SPDX-License-Identifier: MIT
 #include "CardDrawingThread.h"
 
+#include <chrono>
 #include <malloc.h>
 
 #include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
 
-QPointer<CardDrawingThread> CardDrawingThread::s_instance;
+namespace {
+
+// Ends with the pool thread, after Qt has let go of the thread's fonts: the faces' memory went
+// back to malloc, and whole pages of it go back to the system.
+struct TrimmedAtExit {
+    TrimmedAtExit() = default;
+    TrimmedAtExit(const TrimmedAtExit&) = delete;
+    TrimmedAtExit& operator=(const TrimmedAtExit&) = delete;
+
+    ~TrimmedAtExit() { malloc_trim(0); }
+};
+
+} // namespace
 
 CardDrawingThread& CardDrawingThread::instance()
 {
-    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (s_instance.isNull()) {
-        s_instance = new CardDrawingThread(QCoreApplication::instance());
-    }
-    return *s_instance;
+    static CardDrawingThread drawing;
+    return drawing;
 }
 
-CardDrawingThread::CardDrawingThread(QObject* application)
-    : QObject(application)
-    , m_drawer(new QObject)
+CardDrawingThread::CardDrawingThread()
 {
-    m_thread.setObjectName(QStringLiteral("card drawing"));
-    m_drawer->moveToThread(&m_thread);
-    m_linger.setSingleShot(true);
-    m_linger.setInterval(lingerMilliseconds);
-    connect(&m_linger, &QTimer::timeout, this, &CardDrawingThread::end);
-}
-
-CardDrawingThread::~CardDrawingThread()
-{
-    end();
-    delete m_drawer;
+    // The faces close when the thread that drew goes; Qt's default keeps idle pool threads for
+    // half a minute, and these programs draw in bursts minutes apart.
+    QThreadPool::globalInstance()->setExpiryTimeout(poolExpiryMilliseconds);
 }
 
 void CardDrawingThread::run(const std::function<void()>& draw)
 {
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!m_thread.isRunning()) {
-        m_thread.start();
+    std::unique_lock lock(m_mutex);
+    if (!m_serving) {
+        m_serving = true;
+        QThreadPool::globalInstance()->start([this] { serve(); });
     }
-    QMetaObject::invokeMethod(m_drawer, draw, Qt::BlockingQueuedConnection);
-    m_linger.start();
+    m_request = &draw;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_request == nullptr; });
 }
 
-void CardDrawingThread::end()
+bool CardDrawingThread::isServing() const
 {
-    if (!m_thread.isRunning()) {
-        return;
+    const std::scoped_lock lock(m_mutex);
+    return m_serving;
+}
+
+void CardDrawingThread::serve()
+{
+    // While this thread waits for pictures, the pool may run another in its place: Qt's own
+    // fills from the GUI thread must never wait for it.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->releaseThread();
+    thread_local const TrimmedAtExit trimmed;
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_changed.wait_for(lock, std::chrono::milliseconds(lingerMilliseconds),
+                                  [this] { return m_request != nullptr; })) {
+            (*m_request)();
+            m_request = nullptr;
+            m_changed.notify_all();
+        }
+        m_serving = false;
     }
-    m_thread.quit();
-    m_thread.wait();
-    // The faces' memory went back to the thread's malloc arena; hand the whole pages to the system.
-    malloc_trim(0);
+    pool->reserveThread();
 }

@@ -57,19 +57,19 @@ TEST(CardDrawingThread, TheCardsFacesCloseOnceTheThreadHasEnded)
     const QImage first = widget.grab().toImage();
 
     CardDrawingThread& drawing = CardDrawingThread::instance();
-    EXPECT_TRUE(drawing.isRunning());
+    EXPECT_TRUE(drawing.isServing());
     EXPECT_GT(mappedFonts().size(), before.size()) << "the card's faces are open while it draws";
-    ASSERT_TRUE(waitUntil([&] { return !drawing.isRunning(); }));
-    EXPECT_EQ(mappedFonts(), before);
+    EXPECT_TRUE(waitUntil([&] { return mappedFonts() == before; }));
+    EXPECT_FALSE(drawing.isServing());
 
-    // Showing the picture again draws nothing; a new reading starts the thread again.
+    // Showing the picture again draws nothing; a new reading draws again.
     EXPECT_EQ(widget.grab().toImage(), first);
-    EXPECT_FALSE(drawing.isRunning());
+    EXPECT_FALSE(drawing.isServing());
     RadioCard next = liveCard();
     next.reading.track->title = "雨上がりのステップ";
     widget.setCard(next);
     EXPECT_NE(widget.grab().toImage(), first);
-    EXPECT_TRUE(drawing.isRunning());
+    EXPECT_TRUE(drawing.isServing());
 }
 
 // The picture is the card as this thread would have painted it on the widget.
