@@ -33,6 +33,16 @@ CardDrawingThread::CardDrawingThread()
     // The faces close when the thread that drew goes; Qt's default keeps idle pool threads for
     // half a minute, and these programs draw in bursts minutes apart.
     QThreadPool::globalInstance()->setExpiryTimeout(poolExpiryMilliseconds);
+    // The application waits for its pool when it ends: a thread waiting for pictures stops at
+    // once rather than hold the program up for its linger.
+    qAddPostRoutine([] { instance().stop(); });
+}
+
+void CardDrawingThread::stop()
+{
+    const std::scoped_lock lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_all();
 }
 
 void CardDrawingThread::run(const std::function<void()>& draw)
@@ -41,6 +51,7 @@ void CardDrawingThread::run(const std::function<void()>& draw)
     std::unique_lock lock(m_mutex);
     if (!m_serving) {
         m_serving = true;
+        m_stopping = false;
         QThreadPool::globalInstance()->start([this] { serve(); });
     }
     m_request = &draw;
@@ -63,8 +74,9 @@ void CardDrawingThread::serve()
     thread_local const TrimmedAtExit trimmed;
     {
         std::unique_lock lock(m_mutex);
-        while (m_changed.wait_for(lock, std::chrono::milliseconds(lingerMilliseconds),
-                                  [this] { return m_request != nullptr; })) {
+        while (m_changed.wait_for(lock, std::chrono::milliseconds(lingerMilliseconds), [this] {
+            return m_request != nullptr || m_stopping;
+        }) && m_request != nullptr) {
             (*m_request)();
             m_request = nullptr;
             m_changed.notify_all();

@@ -39,10 +39,13 @@ private:
 
     // On the pool thread: draws what is asked for until nothing is asked for a while.
     void serve();
+    // Ends the wait for the next picture, when the application ends.
+    void stop();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     // The picture asked for and not yet drawn.
     const std::function<void()>* m_request = nullptr;
     bool m_serving = false;
+    bool m_stopping = false;
 };
