@@ -24,15 +24,14 @@ QSize RadioCardWidget::sizeHint() const
     return m_card.compact ? QSize(146, 146) : QSize(288, 118);
 }
 
+// Drawn anew for every paint, as a widget paints itself, and not kept: a card repaints when what
+// it shows changes, and a desktop of widgets would otherwise keep a picture of each.
 void RadioCardWidget::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
-        m_picture = drawnPicture(pixels, ratio);
-    }
+    const QImage picture = drawnPicture((QSizeF(size()) * ratio).toSize(), ratio);
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), m_picture);
+    painter.drawImage(QPointF(0, 0), picture);
 }
 
 QImage RadioCardWidget::drawnPicture(const QSize& pixels, qreal ratio) const
@@ -64,7 +63,6 @@ void RadioCardWidget::refresh()
 {
     m_content = radioCardContent(m_card, locale());
     setAccessibleName(m_content.accessibleName());
-    m_picture = QImage();
     updateGeometry();
     update();
 }

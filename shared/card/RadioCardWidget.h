@@ -38,6 +38,4 @@ private:
 
     RadioCard m_card;
     RadioCardContent m_content;
-    // What paintEvent shows until the content, the palette, the size or the scale changes.
-    QImage m_picture;
 };

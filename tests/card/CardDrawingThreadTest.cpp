@@ -62,13 +62,8 @@ TEST(CardDrawingThread, TheCardsFacesCloseOnceTheThreadHasEnded)
     EXPECT_TRUE(waitUntil([&] { return mappedFonts() == before; }));
     EXPECT_FALSE(drawing.isServing());
 
-    // Showing the picture again draws nothing; a new reading draws again.
+    // The next paint opens them again, for the same picture.
     EXPECT_EQ(widget.grab().toImage(), first);
-    EXPECT_FALSE(drawing.isServing());
-    RadioCard next = liveCard();
-    next.reading.track->title = "雨上がりのステップ";
-    widget.setCard(next);
-    EXPECT_NE(widget.grab().toImage(), first);
     EXPECT_TRUE(drawing.isServing());
 }
 
