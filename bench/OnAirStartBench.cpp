@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 // How long pomiOnAir takes from its start until its main window is up, with a cached reading
 // to show: the path a user waits on at login.
+#include "FirstFrameWatch.h"
+#include "LoopbackStation.h"
 #include "RadioClient.h"
 #include "RadioClientCache.h"
 #include "SqliteDefaultsStore.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -57,9 +62,9 @@ void storeCachedReading(const std::filesystem::path& config)
                       Bytes(json->begin(), json->end()));
 }
 
-QProcessEnvironment environmentFor(const Home& home)
+QProcessEnvironment environmentFor(const Home& home, const LoopbackStation& station,
+                                   QProcessEnvironment environment)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const auto set = [&](const char* name, const std::filesystem::path& value) {
         environment.insert(QString::fromLatin1(name), QString::fromStdString(value.string()));
     };
@@ -68,12 +73,17 @@ QProcessEnvironment environmentFor(const Home& home)
     set("XDG_CONFIG_HOME", home.path() / "config");
     set("XDG_DATA_HOME", home.path() / "data");
     set("POMIRADIO_LOG", "stderr");
-    set("POMIRADIO_JWAVE_HOST", "jwave.test");
-    // Nothing listens there: the launch's fetch fails at once, without leaving this computer.
-    set("POMIRADIO_CONNECT_TO", "jwave.test:443:127.0.0.1:9");
-    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-        set("QT_QPA_PLATFORM", "offscreen");
+    // The build's transfer module, which an installed program finds beside it.
+    set("POMIRADIO_MODULE_DIR", POMI_MODULE_FOLDER);
+    // The launch's fetch is a whole HTTPS reading of the sample page, as from the station,
+    // without leaving this computer.
+    const CurlTransportOptions options = station.server.transportOptions();
+    set("POMIRADIO_CA_FILE", *options.caFile);
+    std::string connectTo;
+    for (const std::string& rule : options.connectTo) {
+        connectTo += rule + ",";
     }
+    set("POMIRADIO_CONNECT_TO", connectTo);
     environment.remove(QStringLiteral("POMIRADIO_DEMO"));
     return environment;
 }
@@ -86,36 +96,53 @@ void quit(const QProcessEnvironment& environment)
     quitting.waitForFinished(20000);
 }
 
-// From the start of `program` until it says its main window is made; `stop` ends it untimed.
-void startToMainWindow(benchmark::State& state, const QString& program,
-                       void (*stop)(const QProcessEnvironment&, QProcess&))
+using Clock = std::chrono::steady_clock;
+
+// Waits for the running program to reach the moment timed; when that came, or none on time.
+using Arrival = std::function<std::optional<Clock::time_point>(QProcess&)>;
+
+// From the start of `program` until `arrival`; `stop` ends it untimed.
+void timeStart(benchmark::State& state, const QString& program, const QProcessEnvironment& base,
+               void (*stop)(const QProcessEnvironment&, QProcess&), const Arrival& arrival,
+               const std::function<void()>& beforeStart = {})
 {
     const Home home;
     storeCachedReading(home.path() / "config");
-    const QProcessEnvironment environment = environmentFor(home);
+    const LoopbackStation station;
+    const QProcessEnvironment environment = environmentFor(home, station, base);
     for (auto _ : state) {
+        if (beforeStart) {
+            beforeStart();
+        }
         QProcess application;
         application.setProcessEnvironment(environment);
         application.setReadChannel(QProcess::StandardError);
+        const Clock::time_point started = Clock::now();
         application.start(program, {});
-        QByteArray log;
-        while (!log.contains("Created the single main window")) {
-            if (!application.waitForReadyRead(20000)) {
-                break;
-            }
-            log += application.readAllStandardError();
-        }
-        if (!log.contains("Created the single main window")) {
+        const std::optional<Clock::time_point> arrived = arrival(application);
+        if (!arrived) {
             application.kill();
             application.waitForFinished();
             state.SkipWithError("the main window never came");
             break;
         }
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(*arrived - started).count());
         stop(environment, application);
         application.waitForFinished(20000);
-        state.ResumeTiming();
     }
+}
+
+// The program's own word that its main window is made, just before it is shown.
+std::optional<Clock::time_point> saysMainWindowMade(QProcess& application)
+{
+    QByteArray log;
+    while (!log.contains("Created the single main window")) {
+        if (!application.waitForReadyRead(20000)) {
+            return std::nullopt;
+        }
+        log += application.readAllStandardError();
+    }
+    return Clock::now();
 }
 
 void quitOnAir(const QProcessEnvironment& environment, QProcess&)
@@ -128,18 +155,61 @@ void terminate(const QProcessEnvironment&, QProcess& process)
     process.terminate();
 }
 
+// Without a display of their own, both draw off screen.
+QProcessEnvironment offScreen()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+    return environment;
+}
+
 void onAirStart(benchmark::State& state)
 {
-    startToMainWindow(state, QStringLiteral(POMI_ONAIR_EXECUTABLE), quitOnAir);
+    timeStart(state, QStringLiteral(POMI_ONAIR_EXECUTABLE), offScreen(), quitOnAir,
+              saysMainWindowMade);
 }
 
 void minimalQtStart(benchmark::State& state)
 {
-    startToMainWindow(state, QStringLiteral(POMI_MINIMAL_QT_EXECUTABLE), terminate);
+    timeStart(state, QStringLiteral(POMI_MINIMAL_QT_EXECUTABLE), offScreen(), terminate,
+              saysMainWindowMade);
 }
 
-BENCHMARK(onAirStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
-BENCHMARK(minimalQtStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+// Until the main window's first frame is on the X display that DISPLAY names, as the user sees
+// it: the same watch for both programs, each found by its window's title.
+void startToFirstFrame(benchmark::State& state, const QString& program, const char* title,
+                       void (*stop)(const QProcessEnvironment&, QProcess&))
+{
+    std::expected<FirstFrameWatch, std::string> watch = FirstFrameWatch::connect();
+    if (!watch) {
+        state.SkipWithError(watch.error().c_str());
+        return;
+    }
+    QProcessEnvironment onDisplay = QProcessEnvironment::systemEnvironment();
+    onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    timeStart(
+        state, program, onDisplay, stop,
+        [&watch, title](QProcess&) { return watch->waitForFrame(title, std::chrono::seconds(20)); },
+        [&watch] { watch->reset(); });
+}
+
+void onAirFirstFrame(benchmark::State& state)
+{
+    startToFirstFrame(state, QStringLiteral(POMI_ONAIR_EXECUTABLE), "pomiOnAir", quitOnAir);
+}
+
+void minimalQtFirstFrame(benchmark::State& state)
+{
+    startToFirstFrame(state, QStringLiteral(POMI_MINIMAL_QT_EXECUTABLE), "minimal_qt_program",
+                      terminate);
+}
+
+BENCHMARK(onAirStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(minimalQtStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(onAirFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(minimalQtFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

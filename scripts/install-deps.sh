@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ca-certificates clang-format
     libicu-dev libsimdjson-dev libcurl4-openssl-dev libsqlite3-dev libvips-dev nlohmann-json3-dev libssl-dev
     libjpeg-dev libexif-dev nettle-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsystemd-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libsystemd-dev libxcb-damage0-dev
     qt6-base-dev libxcb1-dev libxcb-shape0-dev fonts-noto-cjk fonts-noto-cjk-extra
     liburiparser-dev
     clang-16 libclang-rt-16-dev
