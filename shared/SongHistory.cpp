@@ -75,8 +75,22 @@ constexpr const char* migrations[] = {
 };
 static_assert(std::size(migrations) == SongHistory::schemaVersion);
 
+std::optional<int> layoutVersion(sqlite3* database)
+{
+    Statement version = prepare(database, "PRAGMA user_version");
+    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int(version.get(), 0);
+}
+
 std::expected<void, std::string> migrate(sqlite3* database)
 {
+    // Nearly every open finds the file up to date, and then only reads it: a write here would
+    // cost each run of a one-shot command a commit and a checkpoint.
+    if (layoutVersion(database) == SongHistory::schemaVersion) {
+        return {};
+    }
     const auto failure = [database](std::string_view what) {
         std::string message = std::string(what) + ": " + sqlite3_errmsg(database);
         execute(database, "ROLLBACK");
@@ -86,12 +100,11 @@ std::expected<void, std::string> migrate(sqlite3* database)
     if (execute(database, "BEGIN IMMEDIATE") != SQLITE_OK) {
         return std::unexpected(std::string("cannot lock the history: ") + sqlite3_errmsg(database));
     }
-    Statement version = prepare(database, "PRAGMA user_version");
-    if (!version || sqlite3_step(version.get()) != SQLITE_ROW) {
+    const std::optional<int> version = layoutVersion(database);
+    if (!version) {
         return failure("cannot read the history's version");
     }
-    const int found = sqlite3_column_int(version.get(), 0);
-    version.reset();
+    const int found = *version;
     if (found > SongHistory::schemaVersion) {
         execute(database, "ROLLBACK");
         return std::unexpected("the history was written by a newer version of pomi (layout " +

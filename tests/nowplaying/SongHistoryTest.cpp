@@ -197,6 +197,25 @@ TEST_F(SongHistoryTest, BringsAnOlderFileUpToDateAndRefusesANewerOne)
     EXPECT_EQ(allPlays(*again).size(), 1U);
 }
 
+TEST_F(SongHistoryTest, OpeningAnUpToDateFileWritesNothing)
+{
+    openHistory();
+    // Another connection keeps the write-ahead log in place, so that any write shows in it.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "SELECT count(*) FROM plays", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const std::filesystem::path log = m_path.string() + "-wal";
+    ASSERT_EQ(std::filesystem::file_size(log), 0U);
+
+    auto history = openHistory();
+
+    EXPECT_EQ(std::filesystem::file_size(log), 0U);
+    EXPECT_TRUE(history->record(RadioStation::jWave, reading(song("夜明け"), noon)));
+    EXPECT_GT(std::filesystem::file_size(log), 0U);
+    sqlite3_close(reader);
+}
+
 TEST_F(SongHistoryTest, AFailedRecordReachesTheFailureHandlerWithItsReason)
 {
     auto history = openHistory();
