@@ -26,6 +26,9 @@ constexpr std::chrono::seconds stationFetchSpacing{1};
 // A hand-over of more links than this logs the rest in one line, so that a flood of links
 // neither floods the system log nor holds the GUI while it is written.
 constexpr std::size_t loggedLinksPerCall = 10;
+// How long the launch's fetch waits for the main window's first frame at most, should the
+// window never be drawn (a window manager that keeps it unmapped).
+constexpr std::chrono::seconds firstFrameLimit{1};
 
 } // namespace
 
@@ -190,6 +193,11 @@ void RadioPanels::refresh(bool manual)
 
 void RadioPanels::runInBackground(std::function<void()> job)
 {
+    m_launchGate.run(std::move(job));
+}
+
+void RadioPanels::startInBackground(std::function<void()> job)
+{
     if (m_services.runInBackground) {
         m_services.runInBackground(std::move(job));
     } else {
@@ -252,9 +260,11 @@ void RadioPanels::finishLaunching()
     // one running instance, so no write of its own is under way yet.
     removeLeftoverTemporaryFiles(m_services.coversDirectory);
     loadLocalCover();
+    m_launchGate.hold();
     startRefreshing();
     openMainWindow();
     reloadWidgetIfRebuilt();
+    m_launchGate.releaseAfterFirstFrame(m_mainWindow.get(), firstFrameLimit);
 }
 
 void RadioPanels::openMainWindow()

@@ -4,6 +4,7 @@
 #include "BundleInfo.h"
 #include "Bytes.h"
 #include "DefaultsStore.h"
+#include "FirstFrameGate.h"
 #include "Logger.h"
 #include "RadioReading.h"
 #include "RadioSettings.h"
@@ -164,7 +165,8 @@ public Q_SLOTS:
     void startRefreshingLater();
 
     // The launch sequence: what an interrupted cover write left removed, registered cover,
-    // refreshing, main window, widget reload.
+    // refreshing, main window, widget reload. The first fetch's work waits for the main
+    // window's first frame; the views see it loading from the start.
     void finishLaunching();
     // Builds the main window on the first call, then shows it, restored and in front.
     void openMainWindow();
@@ -219,6 +221,7 @@ private:
     void fetchSelectedStation();
     void reloadWidget();
     void runInBackground(std::function<void()> job);
+    void startInBackground(std::function<void()> job);
     void storeChosenCover(const QString& file, const RadioTrack& track);
     void finishStoringCover(bool stored, const RadioTrack& track);
     void showAlert(std::string_view text);
@@ -246,6 +249,8 @@ private:
     // second has passed since.
     std::map<RadioStation, RadioTime> m_stationFetches;
     QTimer m_heldStationFetch;
+    FirstFrameGate m_launchGate{
+        [this](FirstFrameGate::Job job) { startInBackground(std::move(job)); }};
 
     // The pipeline's runs. Declared last so that it is torn down first, waiting for any run
     // still under way (each is asked to stop first).

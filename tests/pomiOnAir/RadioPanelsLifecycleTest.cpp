@@ -2,6 +2,7 @@
 #include "OnAirApplication.h"
 #include "PanelsHarness.h"
 #include "RadioPanels.h"
+#include "WaitUntil.h"
 
 #include <string>
 #include <vector>
@@ -79,6 +80,48 @@ TEST(RadioPanelsLifecycle, LaunchRunsItsStepsInOrder)
     EXPECT_THAT(steps, ElementsAre("cover", "fetch", "main window", "widget reload"));
     EXPECT_TRUE(panels->isRepeating());
     EXPECT_TRUE(panels->mainWindow()->isVisible());
+}
+
+TEST(RadioPanelsLifecycle, TheLaunchFetchWorksOnceTheMainWindowIsDrawn)
+{
+    const struct {
+        const char* name;
+        bool mainWindow;
+        // A window that is never drawn (one the window manager keeps unmapped) holds the fetch
+        // for a second at most.
+        bool hiddenAtOnce;
+    } rows[] = {
+        {"main window", true, false},
+        {"no main window", false, false},
+        {"main window never drawn", true, true},
+    };
+
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PanelsHarness harness;
+        WindowFactory factory;
+        PanelViews views = factory.views();
+        if (!row.mainWindow) {
+            views.makeMainWindow = nullptr;
+        }
+        const auto panels = harness.make(views);
+
+        panels->finishLaunching();
+        if (row.hiddenAtOnce) {
+            panels->mainWindow()->hide();
+        }
+
+        // The views show it loading from their first frame on; its work waits for that frame.
+        EXPECT_TRUE(panels->isLoading());
+        EXPECT_EQ(harness.fetchCount(), 0U);
+        if (row.mainWindow && !row.hiddenAtOnce) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(panels->mainWindow()));
+        }
+        EXPECT_TRUE(waitUntil([&] { return harness.fetchCount() == 1U; }));
+        harness.finishFetches();
+        EXPECT_FALSE(panels->isLoading());
+        EXPECT_EQ(harness.source.calls().size(), 1U);
+    }
 }
 
 TEST(RadioPanelsLifecycle, MainWindowIsCreatedAndLoggedOnce)
