@@ -4,7 +4,8 @@
 # the screen, beside the minimal Qt Widgets program (bench/MinimalQtProgram.cpp), as a user
 # sees it: both on one Xvfb display of their own under openbox, with private XDG folders, timed
 # by bench's onair_bench until each says its main window is made and until that window's first
-# frame is drawn on the display. pomiOnAir's launch fetch reads the sample page over loopback
+# frame is drawn on the display, their repetitions interleaved so that a change of load meets
+# both alike. pomiOnAir's launch fetch reads the sample page over loopback
 # HTTPS, and both have a session bus. Prints each median and pomiOnAir's against the minimal program's.
 #
 #   scripts/measure-start.sh [BUILD_DIR] [REPETITIONS]   (defaults: build/dev, 5)
@@ -27,7 +28,8 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # A session bus of their own, as a desktop session has.
 XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$build/bench/onair_bench" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+    --benchmark_format=csv 2>/dev/null |
     awk -F, '/_median"/ {
         name = $1; gsub(/"|\/iterations:[0-9]+|\/manual_time_median/, "", name)
         time[name] = $3; printf "%-24s %8.1f ms\n", name, $3
