@@ -4,6 +4,7 @@
 #include "JsonOutput.h"
 #include "ProgramServices.h"
 #include "RadioClient.h"
+#include "SongHistory.h"
 #include "TerminalText.h"
 #include "TimeText.h"
 
@@ -62,6 +63,22 @@ void printReading(std::ostream& out, RadioStation station, const RadioReading& r
     }
 }
 
+// Why the reading did not go into the shared history, if it did not.
+std::optional<std::string> recordInHistory(const Environment& environment, RadioStation station,
+                                           const RadioReading& reading)
+{
+    const std::expected<std::shared_ptr<SongHistory>, std::string> history =
+        openSongHistory(environment, std::chrono::system_clock::now());
+    if (!history) {
+        return history.error();
+    }
+    std::optional<std::string> notRecorded;
+    (*history)->setRecordFailureHandler(
+        [&notRecorded](const std::string& reason) { notRecorded = reason; });
+    (*history)->record(station, reading);
+    return notRecorded;
+}
+
 } // namespace
 
 const CommandLine::Command& nowCommandLine()
@@ -92,22 +109,21 @@ int runNowCommand(std::span<const std::string> arguments, std::ostream& out, std
     if (!settings) {
         return exitUsage;
     }
-    const OpenedServices opened = openProgramServices("pomi", *settings, environment);
+    // The history is opened only for the one reading it keeps, a live song: a run that brings
+    // nothing new spends nothing on it.
+    const OpenedServices opened =
+        openProgramServices("pomi", *settings, environment, WithHistory::no);
     if (opened.storeProblem) {
         err << "pomi: " << *opened.storeProblem << "; running without its saved state\n";
-    }
-    std::optional<std::string> notRecorded = opened.historyProblem;
-    if (opened.services->history) {
-        // The fetch runs on this thread, and the history is this run's alone.
-        opened.services->history->setRecordFailureHandler(
-            [&notRecorded](const std::string& reason) { notRecorded = reason; });
     }
 
     const RadioReading reading =
         RadioClient(parsed->station, parsed->widget, opened.services).fetchReading();
-    // Only a live song is ever recorded; without one there was nothing to miss.
-    if (notRecorded && reading.status == RadioStatus::live && reading.track) {
-        err << "pomi: the song was not recorded in the history: " << *notRecorded << '\n';
+    if (reading.status == RadioStatus::live && reading.track) {
+        if (const std::optional<std::string> notRecorded =
+                recordInHistory(environment, parsed->station, reading)) {
+            err << "pomi: the song was not recorded in the history: " << *notRecorded << '\n';
+        }
     }
 
     if (parsed->json) {

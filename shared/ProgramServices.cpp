@@ -9,7 +9,7 @@
 #include <ostream>
 
 OpenedServices openProgramServices(std::string_view program, RadioSettings settings,
-                                   const Environment& environment)
+                                   const Environment& environment, WithHistory withHistory)
 {
     OpenedServices opened;
     const std::filesystem::path path = SqliteDefaultsStore::pathForProgram(program, environment);
@@ -25,7 +25,10 @@ OpenedServices openProgramServices(std::string_view program, RadioSettings setti
         opened.storeProblem = store.error();
         defaults = std::make_shared<SessionDefaultsStore>();
     }
-    auto history = openSongHistory(environment, std::chrono::system_clock::now());
+    std::expected<std::shared_ptr<SongHistory>, std::string> history = nullptr;
+    if (withHistory == WithHistory::yes) {
+        history = openSongHistory(environment, std::chrono::system_clock::now());
+    }
     if (!history) {
         opened.historyProblem = history.error();
     }

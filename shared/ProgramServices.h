@@ -24,8 +24,12 @@ struct OpenedServices {
     std::optional<std::string> historyProblem;
 };
 
+// Whether the services carry the song history, which their readings then record in.
+enum class WithHistory : bool { no, yes };
+
 OpenedServices openProgramServices(std::string_view program, RadioSettings settings,
-                                   const Environment& environment);
+                                   const Environment& environment,
+                                   WithHistory withHistory = WithHistory::yes);
 
 // The same, with a store that cannot be opened reported on err.
 std::shared_ptr<const RadioServices> programServices(std::string_view program,

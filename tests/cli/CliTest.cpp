@@ -335,10 +335,12 @@ TEST_F(CliTest, NowSaysWhenTheSongCouldNotBeRecorded)
     EXPECT_THAT(result.err, HasSubstr("pomi: the song was not recorded in the history: "));
     EXPECT_THAT(result.out, HasSubstr("Song & Title"));
 
-    // No live song, nothing missed.
+    // No live song, nothing missed, and the history is not even opened.
     variables["POMIRADIO_CONNECT_TO"] = "::127.0.0.1:9";
+    variables["XDG_DATA_HOME"] = (home.path() / "unused").string();
     result = run({"now", "tokyoFM"});
     EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "unused" / "pomi"));
 }
 
 TEST_F(CliTest, NowShowsAPagesControlCharactersHarmlessly)
