@@ -65,7 +65,12 @@ private:
 void initializeCurl()
 {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        // What OpenSSL holds goes with the process; tidying it up at exit would only make every
+        // one-shot command end later.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 struct StoreFree {
