@@ -6,7 +6,8 @@
 # server's certificate authority and once with the system's certificates, which do not vouch for
 # that server: the reading then ends at the certificate check, after the same handshake and the
 # lookup of the issuer among the system's certificates. Each figure is perf stat's task-clock,
-# the mean of RUNS runs, with private XDG folders.
+# the median of RUNS runs (other work on the machine lengthens some runs a lot), with private
+# XDG folders.
 #
 #   scripts/measure-now.sh [BUILD_DIR] [RUNS]   (defaults: build/dev, 30)
 set -euo pipefail
@@ -28,7 +29,9 @@ cpu() {
     local name=$1
     shift
     local ms
-    ms=$(perf stat -x, -e task-clock -r "$runs" "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 }')
+    ms=$(for _ in $(seq "$runs"); do
+        perf stat -x, -e task-clock "$@" 2>&1 >/dev/null | awk -F, '/task-clock/ { print $1 }'
+    done | sort -n | awk '{ value[NR] = $1 } END { print (value[int((NR + 1) / 2)] + value[int(NR / 2) + 1]) / 2 }')
     printf '%-44s %7.2f ms CPU\n' "$name" "$ms"
 }
 
