@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: MIT
 # How long pomiOnAir takes from its start until its main window, with a cached reading, is on
 # the screen, beside the minimal Qt Widgets program (bench/MinimalQtProgram.cpp), as a user
-# sees it: both on one Xvfb display of their own under openbox, with private XDG folders, timed
-# by bench's onair_bench until each says its main window is made and until that window's first
-# frame is drawn on the display, their repetitions interleaved so that a change of load meets
-# both alike. pomiOnAir's launch fetch reads the sample page over loopback
-# HTTPS, and both have a session bus. Prints each median and pomiOnAir's against the minimal program's.
+# sees it: both on one Xvfb display of their own under openbox, with a session bus and private
+# XDG folders, timed by bench's onair_bench until each says its main window is made and until
+# that window's first frame is drawn on the display, their repetitions interleaved so that a
+# change of load meets both alike. pomiOnAir's launch fetch reads the sample page over loopback
+# HTTPS. Prints each median and pomiOnAir's against the minimal program's.
 #
 #   scripts/measure-start.sh [BUILD_DIR] [REPETITIONS]   (defaults: build/dev, 5)
 set -euo pipefail
