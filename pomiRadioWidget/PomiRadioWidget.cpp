@@ -17,7 +17,8 @@
 
 namespace {
 
-// The host's side of RadioTimeline: the same calls with the entries wrapped for the host.
+// The host's side of RadioTimeline: the same calls with the entries wrapped for the host. The
+// snapshot, a look at the cache, is answered at once.
 class HostedRadioTimeline final : public TimelineProvider {
 public:
     explicit HostedRadioTimeline(RadioTimeline timeline)
@@ -30,21 +31,23 @@ public:
         return WidgetEntry(m_timeline.placeholder(context));
     }
 
-    WidgetEntry snapshot(const WidgetConfiguration& configuration, const TimelineContext& context,
-                         std::stop_token stop) const override
+    void snapshot(const WidgetConfiguration& configuration, const TimelineContext& context,
+                  std::stop_token stop, EntryReply reply) const override
     {
-        return WidgetEntry(m_timeline.snapshot(configuration, context, std::move(stop)));
+        reply(WidgetEntry(m_timeline.snapshot(configuration, context, std::move(stop))));
     }
 
-    WidgetTimeline timeline(const WidgetConfiguration& configuration,
-                            const TimelineContext& context, std::stop_token stop) const override
+    void timeline(const WidgetConfiguration& configuration, const TimelineContext& context,
+                  std::stop_token stop, TimelineReply reply) const override
     {
-        Timeline<RadioEntry> typed = m_timeline.timeline(configuration, context, std::move(stop));
-        WidgetTimeline hosted{.entries = {}, .policy = typed.policy};
-        for (RadioEntry& entry : typed.entries) {
-            hosted.entries.emplace_back(std::move(entry));
-        }
-        return hosted;
+        m_timeline.timeline(configuration, context, std::move(stop),
+                            [reply = std::move(reply)](Timeline<RadioEntry> typed) {
+                                WidgetTimeline hosted{.entries = {}, .policy = typed.policy};
+                                for (RadioEntry& entry : typed.entries) {
+                                    hosted.entries.emplace_back(std::move(entry));
+                                }
+                                reply(std::move(hosted));
+                            });
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "RadioClient.h"
 #include "RadioStatus.h"
 
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -41,21 +42,39 @@ RadioEntry RadioTimeline::snapshot(const RadioWidgetSettings& configuration,
     return {.date = m_services->now(), .reading = std::move(reading), .station = station};
 }
 
-Timeline<RadioEntry> RadioTimeline::timeline(const RadioWidgetSettings& configuration,
-                                             const TimelineContext&, std::stop_token stop) const
+void RadioTimeline::timeline(const RadioWidgetSettings& configuration, const TimelineContext&,
+                             std::stop_token stop,
+                             std::function<void(Timeline<RadioEntry>)> reply) const
 {
     m_log.log("Configured station ID: " +
               (configuration.selectedStation ? configuration.selectedStation->id : "unset"));
     const RadioStation station = configuration.resolvedStation();
-    const std::string id(rawValue(station));
-    m_log.log("Timeline requested: " + id);
+    m_log.log("Timeline requested: " + std::string(rawValue(station)));
 
-    RadioReading reading = m_readings->read(station, std::move(stop));
-    const RadioTime date = m_services->now();
-    m_log.log("Timeline returned: " + id + ", status=" + std::string(statusLabel(reading.status)));
+    m_readings->read(
+        station, std::move(stop),
+        [services = m_services, log = m_log, station,
+         reply = std::move(reply)](RadioReading reading) {
+            const std::string id(rawValue(station));
+            const RadioTime date = services->now();
+            log.log("Timeline returned: " + id +
+                    ", status=" + std::string(statusLabel(reading.status)));
+            const RadioTime reloadAt = date + refreshInterval;
+            log.log("Requested next refresh in " + std::to_string(refreshInterval.count()) +
+                    "s: " + id);
+            reply({.entries = {{.date = date, .reading = std::move(reading), .station = station}},
+                   .policy = ReloadPolicy::after(reloadAt)});
+        });
+}
 
-    const RadioTime reloadAt = date + refreshInterval;
-    m_log.log("Requested next refresh in " + std::to_string(refreshInterval.count()) + "s: " + id);
-    return {.entries = {{.date = date, .reading = std::move(reading), .station = station}},
-            .policy = ReloadPolicy::after(reloadAt)};
+Timeline<RadioEntry> RadioTimeline::timeline(const RadioWidgetSettings& configuration,
+                                             const TimelineContext& context,
+                                             std::stop_token stop) const
+{
+    // Shared with the reply, which may still be on its way out when the answer is taken.
+    auto answer = std::make_shared<std::promise<Timeline<RadioEntry>>>();
+    std::future<Timeline<RadioEntry>> answered = answer->get_future();
+    timeline(configuration, context, std::move(stop),
+             [answer](Timeline<RadioEntry> timeline) { answer->set_value(std::move(timeline)); });
+    return answered.get();
 }

@@ -9,6 +9,7 @@
 #include "WidgetTimeline.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <vector>
@@ -16,7 +17,7 @@
 // What the widget host asks for one placed widget. Keeps nothing between calls: every timeline
 // reads afresh through the pipeline, which falls back on this program's own reading cache. The
 // timelines of widgets that show the same station at the same time share one reading; copies of
-// a provider share its readings.
+// a provider share its readings and the one worker thread they are made on.
 class RadioTimeline {
 public:
     // The same for every status: a failing station is not asked less often.
@@ -31,9 +32,12 @@ public:
     RadioEntry snapshot(const RadioWidgetSettings& configuration,
                         const TimelineContext& context = {}, std::stop_token stop = {}) const;
     // One entry with the station's reading as the pipeline gives it (with the widget's shorter
-    // time limits), dated when the reading came back, and a reload after refreshInterval. Blocks
-    // while the pipeline works; a timeline asked for while that station is being read waits for
-    // that reading.
+    // time limits), dated when the reading came back, and a reload after refreshInterval; a
+    // timeline asked for while that station is being read gets that reading. Returns at once and
+    // hands the timeline to reply on the readings' worker thread.
+    void timeline(const RadioWidgetSettings& configuration, const TimelineContext& context,
+                  std::stop_token stop, std::function<void(Timeline<RadioEntry>)> reply) const;
+    // The same, waiting for the timeline.
     Timeline<RadioEntry> timeline(const RadioWidgetSettings& configuration,
                                   const TimelineContext& context = {},
                                   std::stop_token stop = {}) const;

@@ -4,10 +4,11 @@
 #include "QtText.h"
 
 #include <algorithm>
-#include <exception>
+#include <atomic>
+#include <functional>
+#include <mutex>
 
 #include <QMetaObject>
-#include <QPointer>
 
 namespace {
 
@@ -20,30 +21,48 @@ void sortByDate(std::vector<WidgetEntry>& entries)
 
 } // namespace
 
+// Answers reach the scheduler through here from the provider's threads. Once the scheduler is
+// gone nothing more is posted, and what was posted before goes with it.
+struct TimelineScheduler::Mailbox {
+    std::mutex mutex;
+    TimelineScheduler* scheduler = nullptr;
+
+    void post(std::function<void(TimelineScheduler&)> finish)
+    {
+        const std::lock_guard lock(mutex);
+        if (scheduler != nullptr) {
+            QMetaObject::invokeMethod(
+                scheduler, [to = scheduler, finish = std::move(finish)] { finish(*to); },
+                Qt::QueuedConnection);
+        }
+    }
+};
+
 TimelineScheduler::TimelineScheduler(std::shared_ptr<const TimelineProvider> provider,
                                      WidgetClock& clock, QObject* parent)
     : QObject(parent)
     , m_provider(std::move(provider))
     , m_clock(clock)
+    , m_mailbox(std::make_shared<Mailbox>())
 {
-    // Idle threads end after the pool's expiry, so threads held in reserve cost nothing.
-    m_pool.setMaxThreadCount(minimumThreads);
+    m_mailbox->scheduler = this;
 }
 
 TimelineScheduler::~TimelineScheduler()
 {
+    {
+        const std::lock_guard lock(m_mailbox->mutex);
+        m_mailbox->scheduler = nullptr;
+    }
     for (auto& [id, instance] : m_instances) {
         instance.stop.request_stop();
     }
-    m_pool.waitForDone();
 }
 
 void TimelineScheduler::add(const std::string& id, WidgetFamily family,
                             WidgetConfiguration configuration)
 {
     Instance& instance = m_instances[id];
-    // A thread for every widget: one widget's slow call never queues another's behind it.
-    m_pool.setMaxThreadCount(std::max(minimumThreads, static_cast<int>(m_instances.size())));
     instance.family = family;
     instance.configuration = std::move(configuration);
     instance.shown = m_provider->placeholder(TimelineContext{family, false});
@@ -144,50 +163,46 @@ void TimelineScheduler::startCall(const std::string& id, Instance& instance, Cal
     }
 
     const TimelineContext context{instance.family, false};
-    const WidgetConfiguration configuration = instance.configuration;
     const std::uint64_t generation = instance.generation;
     const std::stop_token stop = instance.stop.get_token();
-    QPointer<TimelineScheduler> self(this);
-    auto provider = m_provider;
+    // Only the first answer of a call counts, whether the provider gave it or broke its promise.
+    auto answered = std::make_shared<std::atomic_flag>();
+    auto answer = [mailbox = m_mailbox, answered](std::function<void(TimelineScheduler&)> finish) {
+        if (!answered->test_and_set()) {
+            mailbox->post(std::move(finish));
+        }
+    };
+    // Without a timeline the next one is tried later; after a failed snapshot it follows.
+    auto noAnswer = [answer, id, generation] {
+        answer([id, generation](TimelineScheduler& self) {
+            self.finishTimeline(id, generation, std::nullopt);
+        });
+    };
 
-    m_pool.start([=] {
-        if (call == Call::snapshot) {
-            std::optional<WidgetEntry> entry;
-            try {
-                entry = provider->snapshot(configuration, context, stop);
-            } catch (...) {
-                // A provider that breaks its promise costs the snapshot only: the timeline
-                // follows.
-            }
-            QMetaObject::invokeMethod(
-                self,
-                [self, id, generation, entry = std::move(entry)]() mutable {
-                    if (!self) {
-                        return;
-                    }
-                    if (entry) {
-                        self->finishSnapshot(id, generation, std::move(*entry));
-                    } else {
-                        self->finishTimeline(id, generation, std::nullopt);
-                    }
-                },
-                Qt::QueuedConnection);
-            return;
-        }
-        std::optional<WidgetTimeline> timeline;
+    if (call == Call::snapshot) {
         try {
-            timeline = provider->timeline(configuration, context, stop);
+            m_provider->snapshot(
+                instance.configuration, context, stop, [answer, id, generation](WidgetEntry entry) {
+                    answer([id, generation, entry = std::move(entry)](TimelineScheduler& self) {
+                        self.finishSnapshot(id, generation, entry);
+                    });
+                });
         } catch (...) {
+            noAnswer();
         }
-        QMetaObject::invokeMethod(
-            self,
-            [self, id, generation, timeline = std::move(timeline)]() mutable {
-                if (self) {
-                    self->finishTimeline(id, generation, std::move(timeline));
-                }
-            },
-            Qt::QueuedConnection);
-    });
+        return;
+    }
+    try {
+        m_provider->timeline(
+            instance.configuration, context, stop,
+            [answer, id, generation](WidgetTimeline timeline) {
+                answer([id, generation, timeline = std::move(timeline)](TimelineScheduler& self) {
+                    self.finishTimeline(id, generation, timeline);
+                });
+            });
+    } catch (...) {
+        noAnswer();
+    }
 }
 
 void TimelineScheduler::finishSnapshot(const std::string& id, std::uint64_t generation,

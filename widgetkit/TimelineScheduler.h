@@ -14,24 +14,24 @@
 #include <vector>
 
 #include <QObject>
-#include <QThreadPool>
 
 // Decides, for every placed widget, which entry it shows and when its provider is asked for the
 // next one: the placeholder at once, then a snapshot, then timelines; each entry from its date;
 // a new timeline once the reload policy's date has passed, or on request. Provider calls for
-// different widgets run at the same time on worker threads; one widget never has two at once,
-// and a timeline asked for while one runs is answered by that one. Lives on the GUI thread.
+// different widgets may be under way at the same time; one widget never has two at once, and a
+// timeline asked for while one runs is answered by that one. Lives on the GUI thread and starts
+// no thread: the provider answers on its own and the answers are taken on this thread.
 class TimelineScheduler final : public QObject {
     Q_OBJECT
 
 public:
     // A reload date closer than this to the end of the timeline call that named it is moved out
-    // to it, so that a provider naming a past date cannot keep a worker busy in a loop.
+    // to it, so that a provider naming a past date cannot keep the host busy in a loop.
     static constexpr std::chrono::seconds minimumReloadDelay{5};
 
     TimelineScheduler(std::shared_ptr<const TimelineProvider> provider, WidgetClock& clock,
                       QObject* parent = nullptr);
-    // Asks running calls to stop and waits for them: their answers are no longer wanted.
+    // Asks running calls to stop; their answers, whenever they come, are dropped.
     ~TimelineScheduler() override;
 
     // Shows the placeholder at once, then asks for a snapshot and then a timeline.
@@ -78,6 +78,8 @@ private:
         std::optional<WidgetTime> reloadDate;
     };
 
+    struct Mailbox;
+
     void startCall(const std::string& id, Instance& instance, Call call);
     void finishSnapshot(const std::string& id, std::uint64_t generation, WidgetEntry entry);
     void finishTimeline(const std::string& id, std::uint64_t generation,
@@ -89,9 +91,7 @@ private:
 
     std::shared_ptr<const TimelineProvider> m_provider;
     WidgetClock& m_clock;
-    static constexpr int minimumThreads = 4;
-
     std::map<std::string, Instance> m_instances;
-    // The scheduler's own pool, so that the destructor waits only for its own calls.
-    QThreadPool m_pool;
+    // Where the provider's answers come in from its threads; shared with every call under way.
+    std::shared_ptr<Mailbox> m_mailbox;
 };

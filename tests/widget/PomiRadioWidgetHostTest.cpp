@@ -16,6 +16,11 @@
 #include "WidgetHost.h"
 #include "WidgetWindow.h"
 
+#include <condition_variable>
+#include <filesystem>
+#include <iterator>
+#include <mutex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +29,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using testing::Contains;
 using testing::ElementsAre;
 
@@ -119,6 +125,70 @@ TEST_F(PomiRadioWidgetHostTest, PlacedWidgetShowsItsStationAndFollowsTheEditor)
     restarted->start();
     EXPECT_EQ(restarted->gallery(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return showsLive(*restarted, id, RadioStation::interFM); }));
+}
+
+// How many threads this process runs now.
+std::size_t threadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Many widgets over the three stations: while a station's page is held, the host's threads do not
+// grow with its widgets (Qt draws large fills on a few threads of its own, at most eight), and
+// once the pages come each widget shows its own station from one request per station.
+TEST_F(PomiRadioWidgetHostTest, ManyWidgetsWaitOnOneWorkerAndShareEachStationsRequest)
+{
+    constexpr int widgets = 30;
+    {
+        const Logger log(std::string(widgetIdentifier), "WidgetHost", sink);
+        auto store = SqliteWidgetStore::open(directory.path() / "widgets.sqlite3", log);
+        ASSERT_TRUE(store) << store.error();
+        for (int index = 0; index < widgets; ++index) {
+            const RadioStation station = RadioStations::allCases[index % 3];
+            ASSERT_TRUE((*store)->save(
+                PlacedWidget{.id = "w" + std::to_string(index),
+                             .kind = std::string(PomiRadioWidget::kind),
+                             .family = WidgetFamily::systemSmall,
+                             .position = QPoint(10 + 180 * (index % 10), 10 + 180 * (index / 10)),
+                             .configuration = {.entityId = std::string(rawValue(station))}}));
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t held = 0;
+    bool released = false;
+    transport->onRequest([&](const HttpRequest&) {
+        std::unique_lock lock(mutex);
+        ++held;
+        changed.notify_all();
+        changed.wait_for(lock, 10s, [&] { return released; });
+    });
+    const std::size_t threadsBefore = threadCount();
+
+    auto host = makeHost();
+    host->start();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::lock_guard lock(mutex);
+        return held >= 1;
+    }));
+    // Whatever the widgets would have started has had its chance to.
+    QTest::qWait(100);
+    EXPECT_LE(threadCount(), threadsBefore + 1 + 8);
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    for (int index = 0; index < widgets; ++index) {
+        const std::string id = "w" + std::to_string(index);
+        ASSERT_TRUE(waitUntil([&] {
+            return showsLive(*host, id, RadioStations::allCases[index % 3]);
+        })) << id;
+    }
+    for (RadioStation station : RadioStations::allCases) {
+        EXPECT_EQ(transport->requestCount(settings.pageURL(station)), 1u);
+    }
 }
 
 } // namespace

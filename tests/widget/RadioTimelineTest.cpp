@@ -11,11 +11,12 @@
 #include "TestEnvironment.h"
 #include "WidgetLog.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -270,94 +271,55 @@ TEST(RadioTimelineTest, PlaceholderIsTheSampleOnJWaveWithoutAnyWork)
     EXPECT_THAT(world.sink->lines(), IsEmpty());
 }
 
-TEST(RadioTimelineTest, TimelinesForSeveralWidgetsRunAtOnce)
-{
-    World world;
-    world.servePages();
-    // Each page request waits until every widget's request is in flight: timelines that took
-    // turns would never all get there.
-    std::mutex mutex;
-    std::condition_variable arrived;
-    std::size_t inFlight = 0;
-    std::size_t sawAllInFlight = 0;
-    world.transport->onRequest([&](const HttpRequest& request) {
-        if (request.url.find("/image/") != std::string::npos) {
-            return;
-        }
-        std::unique_lock lock(mutex);
-        ++inFlight;
-        arrived.notify_all();
-        if (arrived.wait_for(lock, 10s,
-                             [&] { return inFlight == RadioStations::allCases.size(); })) {
-            ++sawAllInFlight;
-        }
-    });
-    std::vector<Timeline<RadioEntry>> timelines(RadioStations::allCases.size());
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t index = 0; index < timelines.size(); ++index) {
-            threads.emplace_back([&, index] {
-                const RadioStation station = RadioStations::allCases[index];
-                timelines[index] =
-                    world.provider.timeline(configured(std::string(rawValue(station))));
-            });
-        }
-    }
-    for (std::size_t index = 0; index < timelines.size(); ++index) {
-        ASSERT_EQ(timelines[index].entries.size(), 1u);
-        EXPECT_EQ(timelines[index].entries[0].station, RadioStations::allCases[index]);
-        EXPECT_EQ(timelines[index].entries[0].reading.status, RadioStatus::live);
-    }
-    EXPECT_EQ(sawAllInFlight, RadioStations::allCases.size());
-    EXPECT_EQ(world.sink->lines().size(), 12u);
-}
-
-// Many widgets on few stations: the timelines asked for while a station is being read join that
-// reading, and each still gets its own entry and log lines.
+// Many widgets on few stations, asked for from one thread as the host does: every call returns
+// at once, the timelines asked for while a station is waiting or being read join that reading,
+// and each still gets its own entry and log lines.
 TEST(RadioTimelineTest, WidgetsShowingOneStationShareItsPageRequest)
 {
     World world;
     world.servePages();
-    constexpr std::size_t widgets = 64;
-    // Page requests wait until every timeline has been asked for, and a moment longer for the
-    // last of them to reach the reading.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    // The first page request is held until every timeline has been asked for.
     world.transport->onRequest([&](const HttpRequest&) {
-        for (int tries = 0; tries < 1000; ++tries) {
-            const auto messages = world.sink->messages();
-            if (std::count_if(messages.begin(), messages.end(), [](const std::string& message) {
-                    return message.starts_with("Timeline requested: ");
-                }) == static_cast<std::ptrdiff_t>(widgets)) {
-                std::this_thread::sleep_for(100ms);
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 10s, [&] { return released; });
     });
-    std::vector<Timeline<RadioEntry>> timelines(widgets);
+    constexpr std::size_t widgets = 64;
+    std::vector<std::optional<Timeline<RadioEntry>>> timelines(widgets);
+    std::size_t answered = 0;
+    for (std::size_t index = 0; index < widgets; ++index) {
+        const RadioStation station = RadioStations::allCases[index % 3];
+        world.provider.timeline(configured(std::string(rawValue(station))), {}, {},
+                                [&, index](Timeline<RadioEntry> timeline) {
+                                    const std::lock_guard lock(mutex);
+                                    timelines[index] = std::move(timeline);
+                                    ++answered;
+                                    changed.notify_all();
+                                });
+    }
     {
-        std::vector<std::jthread> threads;
-        for (std::size_t index = 0; index < widgets; ++index) {
-            threads.emplace_back([&, index] {
-                const RadioStation station = RadioStations::allCases[index % 3];
-                timelines[index] =
-                    world.provider.timeline(configured(std::string(rawValue(station))));
-            });
-        }
+        std::unique_lock lock(mutex);
+        EXPECT_EQ(answered, 0u);
+        released = true;
+        changed.notify_all();
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return answered == widgets; }));
     }
     for (RadioStation station : RadioStations::allCases) {
         EXPECT_EQ(world.transport->requestCount(world.settings.pageURL(station)), 1u);
     }
     for (std::size_t index = 0; index < widgets; ++index) {
-        ASSERT_EQ(timelines[index].entries.size(), 1u);
-        const RadioEntry& entry = timelines[index].entries[0];
+        ASSERT_TRUE(timelines[index]);
+        ASSERT_EQ(timelines[index]->entries.size(), 1u);
+        const RadioEntry& entry = timelines[index]->entries[0];
         EXPECT_EQ(entry.station, RadioStations::allCases[index % 3]);
         EXPECT_EQ(entry.reading.status, RadioStatus::live);
-        EXPECT_EQ(timelines[index].policy, ReloadPolicy::after(entry.date + 120s));
+        EXPECT_EQ(timelines[index]->policy, ReloadPolicy::after(entry.date + 120s));
     }
     EXPECT_EQ(world.sink->lines().size(), 4 * widgets);
 
     // The next refresh reads again.
-    world.transport->onRequest([](const HttpRequest&) {});
     world.provider.timeline(configured("tokyoFM"));
     EXPECT_EQ(world.transport->requestCount(world.settings.pageURL(RadioStation::tokyoFM)), 2u);
 }

@@ -11,6 +11,9 @@
 #include "TestEnvironment.h"
 #include "WidgetFrame.h"
 
+#include <future>
+#include <memory>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -117,6 +120,16 @@ TEST(PomiRadioWidgetTest, DeclarationOffersTwoSizesAndTheStationEditor)
                                                      "Station IDs requested: tokyoFM,tokyofm"));
 }
 
+// What a provider call hands its reply, waited for.
+template <typename Answer, typename Call>
+Answer answerOf(Call call)
+{
+    auto answer = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answered = answer->get_future();
+    call([answer](Answer value) { answer->set_value(std::move(value)); });
+    return answered.get();
+}
+
 TEST(PomiRadioWidgetTest, HostGetsTheProvidersEntriesAndEachEntryLinksToItsStation)
 {
     DemoWidget widget;
@@ -127,8 +140,9 @@ TEST(PomiRadioWidgetTest, HostGetsTheProvidersEntriesAndEachEntryLinksToItsStati
     ASSERT_TRUE(placeholder.holds<RadioEntry>());
     EXPECT_EQ(placeholder.value<RadioEntry>().reading, RadioReading::sample());
 
-    const WidgetTimeline timeline =
-        provider.timeline(WidgetConfiguration{.entityId = "interFM"}, context, {});
+    const auto timeline = answerOf<WidgetTimeline>([&](TimelineProvider::TimelineReply reply) {
+        provider.timeline(WidgetConfiguration{.entityId = "interFM"}, context, {}, reply);
+    });
     ASSERT_EQ(timeline.entries.size(), 1u);
     EXPECT_EQ(timeline.policy, ReloadPolicy::after(timeline.entries[0].date + 120s));
     EXPECT_EQ(timeline.entries[0].value<RadioEntry>().station, RadioStation::interFM);
@@ -144,8 +158,9 @@ TEST(PomiRadioWidgetTest, HostGetsTheProvidersEntriesAndEachEntryLinksToItsStati
 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.url);
-        const WidgetEntry entry =
-            provider.snapshot(WidgetConfiguration{.entityId = row.id}, context, {});
+        const auto entry = answerOf<WidgetEntry>([&](TimelineProvider::EntryReply reply) {
+            provider.snapshot(WidgetConfiguration{.entityId = row.id}, context, {}, reply);
+        });
         for (WidgetFamily family : widget.declaration.supportedFamilies) {
             const WidgetContent content = widget.declaration.view(entry, family);
             ASSERT_TRUE(content.widget);

@@ -193,7 +193,7 @@ TEST_F(TimelineSchedulerTest, RequestsWhileTheSnapshotRunsGiveOneTimelineAfterIt
 
 TEST_F(TimelineSchedulerTest, WidgetsFetchAtTheSameTimeButEachOneCallAtATime)
 {
-    // More widgets than the pool keeps threads for when it starts.
+    // Ten widgets held at once: the scheduler waits for none of them.
     const std::vector<std::string> keys{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
     for (const std::string& key : keys) {
         provider->hold(key);

@@ -136,20 +136,41 @@ WidgetEntry FakeProvider::placeholder(const TimelineContext&) const
     return WidgetEntry(FakeEntry{m_clock.now(), "placeholder"});
 }
 
-WidgetEntry FakeProvider::snapshot(const WidgetConfiguration& configuration, const TimelineContext&,
-                                   std::stop_token stop) const
+FakeProvider::~FakeProvider()
 {
-    const bool kept = enter("snapshot", configuration.entityId, stop);
-    leave(configuration.entityId);
-    return WidgetEntry(FakeEntry{
-        m_clock.now(), kept ? "snapshot " + configuration.entityId.value_or("none") : "stale"});
+    std::vector<std::jthread> threads;
+    {
+        std::lock_guard lock(m_mutex);
+        threads.swap(m_threads);
+    }
 }
 
-WidgetTimeline FakeProvider::timeline(const WidgetConfiguration& configuration,
-                                      const TimelineContext&, std::stop_token stop) const
+void FakeProvider::snapshot(const WidgetConfiguration& configuration, const TimelineContext&,
+                            std::stop_token stop, EntryReply reply) const
 {
-    const bool kept = enter("timeline", configuration.entityId, stop);
-    leave(configuration.entityId);
+    std::lock_guard lock(m_mutex);
+    m_threads.emplace_back([this, configuration, stop, reply = std::move(reply)] {
+        const bool kept = enter("snapshot", configuration.entityId, stop);
+        leave(configuration.entityId);
+        reply(WidgetEntry(
+            FakeEntry{m_clock.now(),
+                      kept ? "snapshot " + configuration.entityId.value_or("none") : "stale"}));
+    });
+}
+
+void FakeProvider::timeline(const WidgetConfiguration& configuration, const TimelineContext&,
+                            std::stop_token stop, TimelineReply reply) const
+{
+    std::lock_guard lock(m_mutex);
+    m_threads.emplace_back([this, configuration, stop, reply = std::move(reply)] {
+        const bool kept = enter("timeline", configuration.entityId, stop);
+        leave(configuration.entityId);
+        reply(makeTimeline(configuration, kept));
+    });
+}
+
+WidgetTimeline FakeProvider::makeTimeline(const WidgetConfiguration& configuration, bool kept) const
+{
     if (!kept) {
         return {{WidgetEntry(FakeEntry{m_clock.now(), "stale"})}, ReloadPolicy::never()};
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -52,9 +53,9 @@ struct FakeEntry {
     std::string text;
 };
 
-// A provider whose calls a test can hold back and watch. Every widget in these tests is
-// configured with an entity "KEY" or "KEY:SUFFIX", where KEY names the placed widget; calls are
-// counted per key.
+// A provider whose calls a test can hold back and watch, each answered on a thread of its own.
+// Every widget in these tests is configured with an entity "KEY" or "KEY:SUFFIX", where KEY names
+// the placed widget; calls are counted per key.
 class FakeProvider final : public TimelineProvider {
 public:
     struct Call {
@@ -67,12 +68,14 @@ public:
         const std::optional<std::string>& entity, int number, WidgetTime now)>;
 
     explicit FakeProvider(const WidgetClock& clock);
+    // Waits for the calls still under way.
+    ~FakeProvider() override;
 
     WidgetEntry placeholder(const TimelineContext& context) const override;
-    WidgetEntry snapshot(const WidgetConfiguration& configuration, const TimelineContext& context,
-                         std::stop_token stop) const override;
-    WidgetTimeline timeline(const WidgetConfiguration& configuration,
-                            const TimelineContext& context, std::stop_token stop) const override;
+    void snapshot(const WidgetConfiguration& configuration, const TimelineContext& context,
+                  std::stop_token stop, EntryReply reply) const override;
+    void timeline(const WidgetConfiguration& configuration, const TimelineContext& context,
+                  std::stop_token stop, TimelineReply reply) const override;
 
     // Calls for the key wait until it is released or they are told to stop; a stopped call
     // answers "stale".
@@ -94,6 +97,7 @@ private:
     bool enter(const std::string& kind, const std::optional<std::string>& entity,
                const std::stop_token& stop) const;
     void leave(const std::optional<std::string>& entity) const;
+    WidgetTimeline makeTimeline(const WidgetConfiguration& configuration, bool kept) const;
 
     const WidgetClock& m_clock;
     mutable std::mutex m_mutex;
@@ -105,6 +109,7 @@ private:
     mutable int m_runningTotal = 0;
     mutable int m_mostAtOnce = 0;
     mutable int m_mostAtOnceForOneKey = 0;
+    mutable std::vector<std::jthread> m_threads;
 };
 
 // A declaration around the fake provider: a label showing the entry's text, linking to
