@@ -79,6 +79,10 @@ WidgetDeclaration PomiRadioWidget::declaration(std::shared_ptr<const RadioServic
         .provider = std::make_shared<const HostedRadioTimeline>(
             RadioTimeline(std::move(services), std::move(log))),
         .view = makeWidgetView<RadioEntry>(&widgetCardContent),
+        // The card draws the reading of the station; the date only says from when it shows.
+        .sameLook = makeWidgetLook<RadioEntry>([](const RadioEntry& shown, const RadioEntry& next) {
+            return shown.reading == next.reading && shown.station == next.station;
+        }),
     };
 }
 

@@ -36,6 +36,20 @@ WidgetView makeWidgetView(View view)
     };
 }
 
+// Whether the view draws the next entry just as it draws the one on show, so that the host keeps
+// what it shows instead of drawing it anew.
+using WidgetLook = std::function<bool(const WidgetEntry& shown, const WidgetEntry& next)>;
+
+// The same, written against the widget's own entry type.
+template <TimelineEntry Entry, typename Same>
+WidgetLook makeWidgetLook(Same same)
+{
+    return [same = std::move(same)](const WidgetEntry& shown, const WidgetEntry& next) {
+        return shown.holds<Entry>() && next.holds<Entry>() &&
+               std::invoke(same, shown.value<Entry>(), next.value<Entry>());
+    };
+}
+
 // Everything the host needs to offer, place, configure, refresh and draw one kind of widget.
 struct WidgetDeclaration {
     // Names the widget in reload requests and in the host's store.
@@ -51,4 +65,6 @@ struct WidgetDeclaration {
     ConfigurationIntent intent;
     std::shared_ptr<const TimelineProvider> provider;
     WidgetView view;
+    // None: every entry is drawn anew.
+    WidgetLook sameLook;
 };

@@ -31,6 +31,12 @@ QRegion WidgetFrame::shape(WidgetFamily family)
 
 void WidgetFrame::showEntry(const WidgetEntry& entry)
 {
+    const bool same = m_shown && m_declaration.sameLook && m_declaration.sameLook(*m_shown, entry);
+    // Shares the value with the scheduler's entry instead of holding on to an older one.
+    m_shown = entry;
+    if (same) {
+        return;
+    }
     WidgetContent content = m_declaration.view(entry, m_family);
     // The old view goes first, so that the new one is the only child drawn.
     m_content.reset();

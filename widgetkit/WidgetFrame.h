@@ -3,6 +3,8 @@
 
 #include "WidgetDeclaration.h"
 
+#include <optional>
+
 #include <QPainterPath>
 #include <QUrl>
 #include <QWidget>
@@ -23,7 +25,8 @@ public:
     WidgetFrame(const WidgetDeclaration& declaration, WidgetFamily family,
                 QWidget* parent = nullptr);
 
-    // Replaces the view with the view of this entry.
+    // Replaces the view with the view of this entry, unless the declaration says that it looks
+    // just like the one on show, which then stays as it is.
     void showEntry(const WidgetEntry& entry);
 
     // The widget's outline, and the same cut to whole pixels for a window's shape.
@@ -46,6 +49,8 @@ private:
     const WidgetDeclaration& m_declaration;
     WidgetFamily m_family;
     std::unique_ptr<QWidget> m_content;
+    // What the view on show was made from.
+    std::optional<WidgetEntry> m_shown;
     QUrl m_url;
 };
 

@@ -16,6 +16,7 @@
 #include "WidgetHost.h"
 #include "WidgetWindow.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -125,6 +127,40 @@ TEST_F(PomiRadioWidgetHostTest, PlacedWidgetShowsItsStationAndFollowsTheEditor)
     restarted->start();
     EXPECT_EQ(restarted->gallery(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return showsLive(*restarted, id, RadioStation::interFM); }));
+}
+
+// A refresh that reads what the widget already shows keeps its card as it is: nothing is built,
+// laid out or drawn anew. One that reads something new shows it.
+TEST_F(PomiRadioWidgetHostTest, ARefreshThatChangesNothingKeepsTheCard)
+{
+    const std::string url = settings.pageURL(RadioStation::tokyoFM);
+    HttpResponse busy = okResponse(url, "busy");
+    busy.status = 503;
+    transport->answer(url, busy);
+    auto host = makeHost();
+    host->start();
+    const std::string id = host->place(WidgetFamily::systemSmall);
+    host->configure(id, WidgetConfiguration{.entityId = "tokyoFM"});
+    auto returned = [&] {
+        const auto messages = sink->messages();
+        return std::count(messages.begin(), messages.end(),
+                          "Timeline returned: tokyoFM, status=取得できません");
+    };
+    auto shownCard = [&] { return host->window(id)->frame().findChild<RadioCardWidget*>(); };
+    ASSERT_TRUE(waitUntil([&] {
+        return !host->scheduler().isFetching(id) &&
+               shownCard()->card().reading.status == RadioStatus::unavailable;
+    }));
+    const QPointer<RadioCardWidget> card = shownCard();
+
+    host->reloadTimelines(std::string(PomiRadioWidget::kind));
+    ASSERT_TRUE(waitUntil([&] { return returned() == 2 && !host->scheduler().isFetching(id); }));
+    EXPECT_EQ(shownCard(), card.data());
+
+    transport->answer(url, okResponse(url, readFixture("tokyoFM-page.html")));
+    host->reloadTimelines(std::string(PomiRadioWidget::kind));
+    ASSERT_TRUE(waitUntil([&] { return showsLive(*host, id, RadioStation::tokyoFM); }));
+    EXPECT_FALSE(card);
 }
 
 // How many threads this process runs now.
