@@ -27,9 +27,11 @@ WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family)
 WidgetCard::WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* parent)
     : QWidget(parent)
     , m_model(widgetCardModel(entry, family))
-    , m_card(new RadioCardWidget)
 {
     setPalette(darkCardPalette());
+    // Made inside the dark palette, so that no change of palette makes it lay the card out (and
+    // decode its cover) once more.
+    m_card = new RadioCardWidget(this);
     m_card->setCard(m_model.card);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(m_model.padding, m_model.padding, m_model.padding, m_model.padding);
