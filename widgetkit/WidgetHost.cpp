@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <malloc.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -356,10 +355,6 @@ bool WidgetHost::onScreen(const PlacedWidget& widget) const
 int runWidgetHost(int argc, char** argv, const std::function<WidgetDeclaration()>& declaration,
                   const WidgetHostProgram& program, const Environment& environment)
 {
-    // Every widget's timeline runs on a worker thread of its own, and glibc gives each thread
-    // that allocates an arena of its own, which keeps what it freed. Under pages that fail,
-    // hang or run long, 32 widgets held twice the memory for good that two arenas need.
-    mallopt(M_ARENA_MAX, 2);
     const std::expected<SessionChannel, std::string> channel =
         sessionChannel(environment, WidgetHostProtocol::channelName);
     if (!channel) {
