@@ -26,15 +26,15 @@ WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family)
 
 WidgetCard::WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* parent)
     : QWidget(parent)
-    , m_model(widgetCardModel(entry, family))
 {
+    const WidgetCardModel model = widgetCardModel(entry, family);
     setPalette(darkCardPalette());
     // Made inside the dark palette, so that no change of palette makes it lay the card out (and
     // decode its cover) once more.
     m_card = new RadioCardWidget(this);
-    m_card->setCard(m_model.card);
+    m_card->setCard(model.card);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(m_model.padding, m_model.padding, m_model.padding, m_model.padding);
+    column->setContentsMargins(model.padding, model.padding, model.padding, model.padding);
     column->addWidget(m_card);
     setFixedSize(widgetSize(family));
 }
@@ -48,7 +48,6 @@ void WidgetCard::paintEvent(QPaintEvent*)
 
 WidgetContent widgetCardContent(const RadioEntry& entry, WidgetFamily family)
 {
-    auto card = std::make_unique<WidgetCard>(entry, family);
-    QUrl url = card->model().url;
-    return {.widget = std::move(card), .url = std::move(url)};
+    return {.widget = std::make_unique<WidgetCard>(entry, family),
+            .url = widgetCardModel(entry, family).url};
 }

@@ -28,9 +28,8 @@ WidgetCardModel widgetCardModel(const RadioEntry& entry, WidgetFamily family);
 // desktop's.
 class WidgetCard final : public QWidget {
 public:
+    // Keeps no copy of the entry: the reading card holds what it draws.
     WidgetCard(const RadioEntry& entry, WidgetFamily family, QWidget* parent = nullptr);
-
-    const WidgetCardModel& model() const { return m_model; }
 
     const RadioCardWidget& card() const { return *m_card; }
 
@@ -38,7 +37,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    WidgetCardModel m_model;
     RadioCardWidget* m_card;
 };
 

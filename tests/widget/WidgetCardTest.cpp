@@ -68,7 +68,7 @@ TEST(WidgetCardTest, FamilyPicksLayoutAndPaddingAndTheStationPicksTheLink)
         SCOPED_TRACE(row.url);
         const RadioEntry entry = entryFor(row.station);
         const WidgetCard view(entry, row.family);
-        const WidgetCardModel& model = view.model();
+        const WidgetCardModel model = widgetCardModel(entry, row.family);
         EXPECT_EQ(model.card.compact, row.compact);
         EXPECT_EQ(model.card.reading, entry.reading);
         EXPECT_EQ(model.card.station, row.station);
@@ -77,16 +77,18 @@ TEST(WidgetCardTest, FamilyPicksLayoutAndPaddingAndTheStationPicksTheLink)
         EXPECT_EQ(model.url, QUrl(row.url));
         EXPECT_EQ(view.size(), widgetSize(row.family));
         EXPECT_EQ(view.card().card().compact, row.compact);
+        EXPECT_EQ(view.card().card().reading, entry.reading);
     }
 }
 
 TEST(WidgetCardTest, CardSitsInsideThePaddingInTheDarkScheme)
 {
     for (WidgetFamily family : {WidgetFamily::systemSmall, WidgetFamily::systemMedium}) {
-        WidgetCard view(entryFor(RadioStation::jWave), family);
+        const RadioEntry entry = entryFor(RadioStation::jWave);
+        WidgetCard view(entry, family);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.show();
-        const int padding = view.model().padding;
+        const int padding = widgetCardModel(entry, family).padding;
         EXPECT_EQ(view.card().geometry(),
                   view.rect().adjusted(padding, padding, -padding, -padding));
         EXPECT_EQ(view.card().palette().color(QPalette::WindowText),
