@@ -171,8 +171,9 @@ std::size_t threadCount()
 }
 
 // Many widgets over the three stations: while a station's page is held, the host's threads do not
-// grow with its widgets (Qt draws large fills on a few threads of its own, at most eight), and
-// once the pages come each widget shows its own station from one request per station.
+// grow with its widgets (beside the reading worker, Qt draws cards and large fills on at most nine
+// threads of its own), and once the pages come each widget shows its own station from one request
+// per station.
 TEST_F(PomiRadioWidgetHostTest, ManyWidgetsWaitOnOneWorkerAndShareEachStationsRequest)
 {
     constexpr int widgets = 30;
@@ -210,7 +211,7 @@ TEST_F(PomiRadioWidgetHostTest, ManyWidgetsWaitOnOneWorkerAndShareEachStationsRe
     }));
     // Whatever the widgets would have started has had its chance to.
     QTest::qWait(100);
-    EXPECT_LE(threadCount(), threadsBefore + 1 + 8);
+    EXPECT_LE(threadCount(), threadsBefore + 1 + 9);
     {
         const std::lock_guard lock(mutex);
         released = true;
