@@ -7,10 +7,8 @@
 # demo reading (no network), then waits, and its /proc figures are read. Prints VmRSS,
 # smaps_rollup and the mappings that cost the most, then each program's RSS and private memory
 # (Private_Clean + Private_Dirty) against the minimal program's. Private_Clean counts the pages of
-# files that no other process has mapped, so on its own it would swing with whatever else runs:
-# a second copy of the minimal program runs throughout, as any desktop runs other Qt programs,
-# so that the pages every Qt program shares count as shared for each program measured. The
-# written pages alone (Private_Dirty), which depend on nothing else, are printed too.
+# files that no other process has mapped, so it shrinks while other Qt programs run; the written
+# pages alone (Private_Dirty), which depend on nothing else, are printed too.
 #
 #   scripts/measure-memory.sh [BUILD_DIR] [SECONDS]   (defaults: build/dev, 20)
 #
@@ -76,11 +74,6 @@ report() {
         "/proc/$pid/smaps_rollup" >"$home/private-$name"
     awk '/^Private_Dirty:/ { printf "%s", $2 }' "/proc/$pid/smaps_rollup" >"$home/dirty-$name"
 }
-
-# The companion: the other Qt program of the desktop.
-"$build/bench/minimal_qt_program" 2>/dev/null &
-companion=$!
-helpers+=("$companion")
 
 # The minimal Qt program first: what any Qt Widgets program with a tray icon costs here.
 "$build/bench/minimal_qt_program" 2>"$home/minimal.log" &
