@@ -29,12 +29,12 @@ public:
     // Whether a pool thread is serving pictures, the faces open.
     bool isServing() const;
 
+private:
     // How long the thread waits for the next picture before it goes back to the pool, and how
     // long an idle pool thread lives after that.
     static constexpr int lingerMilliseconds = 2000;
     static constexpr int poolExpiryMilliseconds = 3000;
 
-private:
     CardDrawingThread();
 
     // On the pool thread: draws what is asked for until nothing is asked for a while.
